@@ -1,0 +1,48 @@
+#pragma once
+// The engine's log: levelled lines to a stderr sink, plus an in-memory capture for tests
+// and for the run report.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Write(LogLevel level, std::string_view text);
+    static void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
+    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+    // Lines below this level are not written to stderr (they are still captured).
+    static void SetStderrLevel(LogLevel level);
+    static void SetStderrEnabled(bool enabled);
+
+    // Every line written since the last ClearCapture (bounded, oldest dropped first).
+    static const std::vector<LogLine>& Captured();
+    static void ClearCapture();
+    // Every Error line of the run, kept for the report (bounded).
+    static const std::vector<std::string>& Errors();
+    static bool Contains(std::string_view fragment, LogLevel atLeast = LogLevel::Debug);
+};
+
+// Captures log lines for the lifetime of the scope (tests).
+class ScopedLogCapture {
+public:
+    ScopedLogCapture() { Log::ClearCapture(); }
+    ~ScopedLogCapture() { Log::ClearCapture(); }
+    const std::vector<LogLine>& Lines() const { return Log::Captured(); }
+    bool Contains(std::string_view fragment) const { return Log::Contains(fragment); }
+    size_t Count(std::string_view fragment) const;
+};
+
+}  // namespace sw
