@@ -1,0 +1,32 @@
+#pragma once
+// What the game plays sound through: one music channel, one channel per playing source
+// (looping or not, stoppable by its id) and fire-and-forget one-shots on mixed channels.
+// Volumes are 0..1 and clamped to it.
+#include "engine/audio/AudioClip.h"
+
+namespace sw {
+
+class Mixer {
+public:
+    virtual ~Mixer() = default;
+
+    virtual void PlayMusic(const AudioClip& clip, bool loop, float volume) = 0;
+    virtual void StopMusic() = 0;
+    virtual bool IsMusicPlaying() const = 0;
+
+    // Returns the effect channel it plays on, or -1 when nothing plays (silence, no free channel).
+    virtual int PlayOneShot(const AudioClip& clip, float volume) = 0;
+
+    // A source plays one clip at a time; playing again replaces what it played.
+    virtual void Play(int sourceId, const AudioClip& clip, float volume, bool loop) = 0;
+    virtual void Stop(int sourceId) = 0;
+    virtual void SetVolume(int sourceId, float volume) = 0;
+    virtual bool IsPlaying(int sourceId) const = 0;
+
+    // Scales every channel, music included (a settings slider, muting).
+    virtual void SetMasterVolume(float volume) = 0;
+};
+
+inline float ClampVolume(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0
+
+}  // namespace sw

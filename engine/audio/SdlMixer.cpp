@@ -1,0 +1,166 @@
+#include "engine/audio/SdlMixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace sw {
+
+namespace {
+constexpr int kMusicChannel = 0;
+constexpr int kOneShotGroup = 1;
+constexpr int kFree = INT_MIN;  // marks a source channel no source holds
+
+int MixVolume(float volume) { return static_cast<int>(ClampVolume(volume) * MIX_MAX_VOLUME + 0.5f); }
+}  // namespace
+
+SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("audio: no audio device (") + SDL_GetError() + "), playing silently");
+        return;
+    }
+    if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::Warning(std::string("audio: cannot open the audio device (") + Mix_GetError() + "), playing silently");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    open_ = true;
+    Mix_QuerySpec(&deviceRate_, &deviceFormat_, &deviceChannels_);
+    sourceChannels = std::max(sourceChannels, 0);
+    oneShotChannels = std::max(oneShotChannels, 1);
+    const int reserved = 1 + sourceChannels;
+    Mix_AllocateChannels(reserved + oneShotChannels);
+    Mix_ReserveChannels(reserved);
+    firstOneShot_ = reserved;
+    lastOneShot_ = reserved + oneShotChannels - 1;
+    Mix_GroupChannels(firstOneShot_, lastOneShot_, kOneShotGroup);
+    channelSource_.assign(static_cast<size_t>(sourceChannels), kFree);
+}
+
+SdlMixer::~SdlMixer() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [key, c] : converted_) Mix_FreeChunk(c.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* SdlMixer::ChunkFor(const AudioClip& clip) {
+    if (!open_ || clip.Empty()) return nullptr;
+    auto it = converted_.find(clip.samples.get());
+    if (it != converted_.end()) return it->second.chunk;
+
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip.channels), kAudioSampleRate, deviceFormat_,
+                          static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
+        Log::Warning("audio: cannot convert clip '" + clip.name + "': " + SDL_GetError());
+        return nullptr;
+    }
+    Converted c;
+    c.source = clip.samples;
+    const size_t bytes = clip.samples->size() * sizeof(int16_t);
+    c.data.resize(bytes * static_cast<size_t>(cvt.len_mult));
+    std::memcpy(c.data.data(), clip.samples->data(), bytes);
+    Uint32 length = static_cast<Uint32>(bytes);
+    if (cvt.needed) {
+        cvt.buf = c.data.data();
+        cvt.len = static_cast<int>(bytes);
+        if (SDL_ConvertAudio(&cvt) < 0) {
+            Log::Warning("audio: cannot convert clip '" + clip.name + "': " + SDL_GetError());
+            return nullptr;
+        }
+        length = static_cast<Uint32>(cvt.len_cvt);
+    }
+    // The chunk points into c.data, which the map entry owns until the mixer closes.
+    c.chunk = Mix_QuickLoad_RAW(c.data.data(), length);
+    if (!c.chunk) {
+        Log::Warning("audio: cannot use clip '" + clip.name + "': " + Mix_GetError());
+        return nullptr;
+    }
+    Mix_Chunk* chunk = c.chunk;
+    converted_.emplace(clip.samples.get(), std::move(c));
+    return chunk;
+}
+
+void SdlMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
+    Mix_Chunk* chunk = ChunkFor(clip);
+    StopMusic();
+    if (!chunk) return;
+    Mix_Volume(kMusicChannel, MixVolume(volume));
+    Mix_PlayChannel(kMusicChannel, chunk, loop ? -1 : 0);
+}
+
+void SdlMixer::StopMusic() {
+    if (open_) Mix_HaltChannel(kMusicChannel);
+}
+
+bool SdlMixer::IsMusicPlaying() const { return open_ && Mix_Playing(kMusicChannel) != 0; }
+
+int SdlMixer::PlayOneShot(const AudioClip& clip, float volume) {
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) return -1;
+    // Pick the channel first so the volume is set before the first sample is mixed.
+    int channel = Mix_GroupAvailable(kOneShotGroup);
+    if (channel < 0) channel = Mix_GroupOldest(kOneShotGroup);
+    if (channel < 0) return -1;
+    Mix_HaltChannel(channel);
+    Mix_Volume(channel, MixVolume(volume));
+    return Mix_PlayChannel(channel, chunk, 0);
+}
+
+int SdlMixer::SourceChannel(int sourceId) const {
+    for (size_t i = 0; i < channelSource_.size(); ++i)
+        if (channelSource_[i] == sourceId) return static_cast<int>(i) + 1;
+    return -1;
+}
+
+void SdlMixer::Play(int sourceId, const AudioClip& clip, float volume, bool loop) {
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) {
+        Stop(sourceId);  // an empty clip still replaces what the source played
+        return;
+    }
+    int channel = SourceChannel(sourceId);
+    if (channel < 0) {
+        // A channel whose source has finished is free again.
+        for (size_t i = 0; i < channelSource_.size() && channel < 0; ++i)
+            if (channelSource_[i] == kFree || !Mix_Playing(static_cast<int>(i) + 1)) channel = static_cast<int>(i) + 1;
+        if (channel < 0) {
+            if (!warnedBusy_) Log::Warning("audio: every source channel is busy, a sound was dropped");
+            warnedBusy_ = true;
+            return;
+        }
+        channelSource_[static_cast<size_t>(channel - 1)] = sourceId;
+    }
+    Mix_HaltChannel(channel);
+    Mix_Volume(channel, MixVolume(volume));
+    Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+}
+
+void SdlMixer::Stop(int sourceId) {
+    const int channel = SourceChannel(sourceId);
+    if (channel < 0) return;
+    Mix_HaltChannel(channel);
+    channelSource_[static_cast<size_t>(channel - 1)] = kFree;
+}
+
+void SdlMixer::SetVolume(int sourceId, float volume) {
+    const int channel = SourceChannel(sourceId);
+    if (channel >= 0) Mix_Volume(channel, MixVolume(volume));
+}
+
+bool SdlMixer::IsPlaying(int sourceId) const {
+    const int channel = SourceChannel(sourceId);
+    return channel >= 0 && Mix_Playing(channel) != 0;
+}
+
+void SdlMixer::SetMasterVolume(float volume) {
+    if (open_) Mix_MasterVolume(MixVolume(volume));
+}
+
+}  // namespace sw

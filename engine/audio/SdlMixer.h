@@ -1,0 +1,57 @@
+#pragma once
+// The mixer on the audio device, through SDL2_mixer. Channel 0 carries music, then one
+// block of channels for sources and one for one-shots. When the device cannot be opened
+// (no sound card, unknown driver) it logs one warning and stays silent: the game never
+// fails for want of sound. Use one per process.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+
+struct Mix_Chunk;
+
+namespace sw {
+
+class SdlMixer final : public Mixer {
+public:
+    explicit SdlMixer(int sourceChannels = 16, int oneShotChannels = 16);
+    ~SdlMixer() override;
+    SdlMixer(const SdlMixer&) = delete;
+    SdlMixer& operator=(const SdlMixer&) = delete;
+
+    bool IsSilent() const { return !open_; }
+
+    void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
+    void StopMusic() override;
+    bool IsMusicPlaying() const override;
+    int PlayOneShot(const AudioClip& clip, float volume) override;
+    void Play(int sourceId, const AudioClip& clip, float volume, bool loop) override;
+    void Stop(int sourceId) override;
+    void SetVolume(int sourceId, float volume) override;
+    bool IsPlaying(int sourceId) const override;
+    void SetMasterVolume(float volume) override;
+
+private:
+    // A clip converted to the device format. It keeps the clip's samples alive, so the key
+    // (their address) cannot be reused by another clip while the entry exists.
+    struct Converted {
+        std::shared_ptr<const std::vector<int16_t>> source;
+        std::vector<uint8_t> data;
+        Mix_Chunk* chunk = nullptr;
+    };
+    Mix_Chunk* ChunkFor(const AudioClip& clip);
+    int SourceChannel(int sourceId) const;
+
+    bool open_ = false;
+    int deviceRate_ = 0;
+    int deviceChannels_ = 0;
+    uint16_t deviceFormat_ = 0;
+    int firstOneShot_ = 0;
+    int lastOneShot_ = 0;
+    bool warnedBusy_ = false;
+    std::unordered_map<const std::vector<int16_t>*, Converted> converted_;
+    std::vector<int> channelSource_;  // source id per source channel (index 0 = channel 1)
+};
+
+}  // namespace sw
