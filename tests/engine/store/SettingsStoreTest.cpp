@@ -1,0 +1,444 @@
+#include "engine/store/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+
+#include "engine/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace sw {
+namespace {
+
+// A plain connection to the file, to look at it the way any other program would.
+class RawDb {
+public:
+    explicit RawDb(const fs::path& file) { EXPECT_EQ(sqlite3_open(file.string().c_str(), &db_), SQLITE_OK); }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    // First column of the first row, or "<none>".
+    std::string Text(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        std::string out = "<none>";
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return std::string("<error> ") + sqlite3_errmsg(db_);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Garbage(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+class SettingsStoreFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->name()) + "_" + std::to_string(getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = fs::temp_directory_path() / "sw_store_tests" / name;
+        fs::remove_all(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path File() const { return dir_ / "save.db"; }
+    // Files moved aside, main database files only (not their -wal/-shm).
+    std::vector<fs::path> MovedAside() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            std::string n = e.path().filename().string();
+            bool companion = n.ends_with("-wal") || n.ends_with("-shm");
+            if (n.starts_with("save.db.corrupt-") && !companion) out.push_back(e.path());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SettingsStoreFile, ValuesSurviveCommitAndReopen) {
+    const float kFloats[] = {0.0f, -0.0f, 0.1f, -3.5e-41f /* subnormal */, std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::infinity()};
+    const std::string kStrings[] = {"", "gift workshop", "snow \xe2\x9d\x84", std::string("nul\0inside", 10)};
+    // Keys carry characters that would break SQL pasted into a statement.
+    const std::string kKeys[] = {"plain", "it's", "x'); DROP TABLE settings; --", "", std::string("k\0z", 3)};
+    const fs::path nested = dir_ / "nested" / "deeper";
+    {
+        auto store = SettingsStore::Open(nested);
+        ASSERT_FALSE(store->IsInMemory());
+        store->SetInt("int.min", std::numeric_limits<int32_t>::min());
+        store->SetInt("int.max", std::numeric_limits<int32_t>::max());
+        store->SetInt("int.zero", 0);
+        for (size_t i = 0; i < std::size(kFloats); ++i) store->SetFloat("float." + std::to_string(i), kFloats[i]);
+        for (size_t i = 0; i < std::size(kStrings); ++i) store->SetString("string." + std::to_string(i), kStrings[i]);
+        for (size_t i = 0; i < std::size(kKeys); ++i) store->SetInt(kKeys[i], static_cast<int32_t>(i) + 100);
+        // Reads see writes before they are committed.
+        EXPECT_EQ(store->GetInt("int.max"), std::numeric_limits<int32_t>::max());
+        EXPECT_TRUE(store->HasPendingChanges());
+        EXPECT_TRUE(store->Commit());
+        EXPECT_FALSE(store->HasPendingChanges());
+    }
+
+    auto store = SettingsStore::Open(nested);
+    EXPECT_EQ(store->GetInt("int.min"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(store->GetInt("int.max"), std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(store->HasKey("int.zero"));
+    for (size_t i = 0; i < std::size(kFloats); ++i) {
+        float got = store->GetFloat("float." + std::to_string(i), 42.0f);
+        EXPECT_EQ(std::memcmp(&got, &kFloats[i], sizeof got), 0) << "float " << i << " read back as " << got;
+    }
+    for (size_t i = 0; i < std::size(kStrings); ++i)
+        EXPECT_EQ(store->GetString("string." + std::to_string(i), "default"), kStrings[i]) << "string " << i;
+    for (size_t i = 0; i < std::size(kKeys); ++i) EXPECT_EQ(store->GetInt(kKeys[i]), static_cast<int32_t>(i) + 100);
+
+    // A key read as another type gives the default; a missing key too.
+    EXPECT_EQ(store->GetInt("string.1", -7), -7);
+    EXPECT_EQ(store->GetFloat("int.max", 2.5f), 2.5f);
+    EXPECT_EQ(store->GetString("float.2", "def"), "def");
+    EXPECT_EQ(store->GetInt("missing", 9), 9);
+    EXPECT_FALSE(store->HasKey("missing"));
+
+    // The file is what other tools expect to find.
+    store.reset();
+    RawDb raw(nested / "save.db");
+    EXPECT_EQ(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'settings'"),
+              "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) WITHOUT ROWID");
+    EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(raw.Text("SELECT group_concat(type) FROM (SELECT type FROM settings WHERE key IN "
+                       "('int.zero', 'float.2', 'string.1') ORDER BY key)"),
+              "1,0,2");
+}
+
+TEST_F(SettingsStoreFile, ChangingTypeReplacesTheValue) {
+    {
+        auto store = SettingsStore::Open(dir_);
+        store->SetInt("k", 5);
+        store->SetString("k", "five");
+        EXPECT_EQ(store->GetInt("k", -1), -1);
+        EXPECT_EQ(store->GetString("k"), "five");
+    }
+    auto store = SettingsStore::Open(dir_);
+    EXPECT_EQ(store->GetString("k"), "five");  // the destructor committed
+    EXPECT_EQ(store->GetInt("k", -1), -1);
+}
+
+TEST_F(SettingsStoreFile, DeletesPersist) {
+    {
+        auto store = SettingsStore::Open(dir_);
+        for (const char* k : {"a", "b", "c"}) store->SetInt(k, 1);
+        ASSERT_TRUE(store->Commit());
+        store->DeleteKey("b");
+        store->DeleteKey("never-set");
+        store->SetInt("d", 4);
+        store->DeleteKey("d");  // set and deleted inside one frame: nothing reaches the file
+        EXPECT_FALSE(store->HasKey("b"));
+        ASSERT_TRUE(store->Commit());
+    }
+    {
+        auto store = SettingsStore::Open(dir_);
+        EXPECT_TRUE(store->HasKey("a"));
+        EXPECT_FALSE(store->HasKey("b"));
+        EXPECT_TRUE(store->HasKey("c"));
+        EXPECT_FALSE(store->HasKey("d"));
+        store->DeleteAll();
+        EXPECT_FALSE(store->HasKey("a"));
+        ASSERT_TRUE(store->Commit());
+    }
+    {
+        auto store = SettingsStore::Open(dir_);
+        for (const char* k : {"a", "b", "c", "d"}) EXPECT_FALSE(store->HasKey(k)) << k;
+        // Values set after a delete-all in the same frame are kept.
+        store->SetInt("x", 1);
+        ASSERT_TRUE(store->Commit());
+        store->SetInt("y", 2);
+        store->DeleteAll();
+        store->SetInt("z", 3);
+        ASSERT_TRUE(store->Commit());
+    }
+    auto store = SettingsStore::Open(dir_);
+    EXPECT_FALSE(store->HasKey("x"));
+    EXPECT_FALSE(store->HasKey("y"));
+    EXPECT_EQ(store->GetInt("z"), 3);
+    EXPECT_EQ(RawDb(File()).Text("SELECT count(*) FROM settings"), "1");
+}
+
+TEST_F(SettingsStoreFile, CommitIsANoOpWhenNothingChanged) {
+    auto store = SettingsStore::Open(dir_);
+    EXPECT_FALSE(store->HasPendingChanges());
+    EXPECT_TRUE(store->Commit());
+    store->SetInt("level", 3);
+    store->SetFloat("volume", 0.5f);
+    store->SetString("name", "elf");
+    ASSERT_TRUE(store->Commit());
+    // Writing back the values already held is not a change.
+    store->SetInt("level", 3);
+    store->SetFloat("volume", 0.5f);
+    store->SetString("name", "elf");
+    store->DeleteKey("absent");
+    EXPECT_FALSE(store->HasPendingChanges());
+    store->SetFloat("volume", -0.0f);
+    store->SetFloat("volume", 0.5f);  // changed and changed back: written again, harmless
+    EXPECT_TRUE(store->HasPendingChanges());
+}
+
+TEST_F(SettingsStoreFile, FailedCommitKeepsChangesForTheNextOne) {
+    auto store = SettingsStore::Open(dir_);
+    store->SetInt("gone", 1);
+    ASSERT_TRUE(store->Commit());
+
+    RawDb other(File());
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);  // holds the write lock
+
+    ScopedLogCapture log;
+    store->SetInt("coins", 250);
+    store->SetString("note", "kept");
+    store->DeleteKey("gone");
+    EXPECT_FALSE(store->Commit());
+    EXPECT_FALSE(store->Commit());
+    EXPECT_TRUE(store->HasPendingChanges());
+    EXPECT_EQ(store->GetInt("coins"), 250);
+    EXPECT_FALSE(store->HasKey("gone"));
+    EXPECT_TRUE(Log::Contains(File().string(), LogLevel::Error));
+    EXPECT_EQ(log.Count("commit to"), 1u) << "a lasting failure is reported once, not every frame";
+
+    ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_TRUE(store->Commit());
+    EXPECT_FALSE(store->HasPendingChanges());
+    store.reset();
+
+    auto reopened = SettingsStore::Open(dir_);
+    EXPECT_EQ(reopened->GetInt("coins"), 250);
+    EXPECT_EQ(reopened->GetString("note"), "kept");
+    EXPECT_FALSE(reopened->HasKey("gone"));
+}
+
+TEST_F(SettingsStoreFile, KilledWriterLosesAtMostItsLastFrame) {
+    int32_t startFrame = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            Log::SetStderrEnabled(false);
+            auto store = SettingsStore::Open(dir_);
+            for (int32_t n = store->GetInt("frame") + 1;; ++n) {
+                store->SetInt("frame", n);
+                store->SetInt("double", 2 * n);
+                store->SetFloat("half", static_cast<float>(n) * 0.5f);
+                store->SetString("label", "frame " + std::to_string(n));
+                store->SetInt("slot." + std::to_string(n % 40), n);
+                if (!store->Commit()) _exit(2);
+                if (write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(3);
+            }
+        }
+        close(fds[1]);
+
+        // Let the child run some frames, then kill it wherever it happens to be.
+        int32_t lastReported = 0;
+        const int32_t target = startFrame + 150 + 37 * round;
+        int32_t n;
+        while (lastReported < target && read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+            lastReported = n;
+        std::mt19937 rng(static_cast<unsigned>(round));
+        usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, exit code " << WEXITSTATUS(status);
+        while (read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) lastReported = n;
+        close(fds[0]);
+        ASSERT_GE(lastReported, target);
+
+        {
+            RawDb raw(File());
+            EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+        }
+        ScopedLogCapture log;
+        auto store = SettingsStore::Open(dir_);
+        EXPECT_FALSE(store->IsInMemory());
+        EXPECT_FALSE(Log::Contains("settings store", LogLevel::Warning));
+        const int32_t frame = store->GetInt("frame");
+        EXPECT_GE(frame, lastReported);
+        // Every key holds the same frame: no commit was half applied.
+        EXPECT_EQ(store->GetInt("double"), 2 * frame);
+        EXPECT_EQ(store->GetFloat("half"), static_cast<float>(frame) * 0.5f);
+        EXPECT_EQ(store->GetString("label"), "frame " + std::to_string(frame));
+        for (int32_t back = 0; back < 40 && frame - back > 0; ++back)
+            EXPECT_EQ(store->GetInt("slot." + std::to_string((frame - back) % 40)), frame - back);
+        startFrame = frame;
+    }
+}
+
+struct DamagedCase {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* reason;  // fragment of the logged reason
+};
+
+void MakeGarbage(const fs::path& file) { WriteFile(file, Garbage(10000, 1)); }
+
+void MakeWithSql(const fs::path& file, const char* sql) {
+    RawDb raw(file);
+    ASSERT_EQ(raw.Exec(sql), SQLITE_OK);
+}
+
+void MakeDamagedPages(const fs::path& file) {
+    {
+        auto store = SettingsStore::Open(file.parent_path());
+        for (int i = 0; i < 400; ++i) store->SetString("key." + std::to_string(i), std::string(120, 'a' + i % 26));
+        ASSERT_TRUE(store->Commit());
+    }  // closing checkpoints everything into the main file
+    std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 4096u * 6);
+    bytes.replace(4096 * 3, 4096 * 2, Garbage(4096 * 2, 2));
+    WriteFile(file, bytes);
+}
+
+TEST_F(SettingsStoreFile, UnusableFileIsMovedAsideAndReplaced) {
+    const DamagedCase cases[] = {
+        {"garbage bytes", MakeGarbage, "not a database"},
+        {"damaged pages", MakeDamagedPages, "damaged"},
+        {"other columns", [](const fs::path& f) { MakeWithSql(f, "CREATE TABLE settings(key TEXT, value TEXT)"); },
+         "wrong schema"},
+        {"rowid table",
+         [](const fs::path& f) {
+             MakeWithSql(f,
+                         "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)");
+         },
+         "wrong schema"},
+        {"settings is a view",
+         [](const fs::path& f) { MakeWithSql(f, "CREATE TABLE t(x); CREATE VIEW settings AS SELECT x FROM t"); },
+         "wrong schema"},
+        {"a directory", [](const fs::path& f) { fs::create_directories(f / "inside"); }, ""},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(File());
+        const bool isDir = fs::is_directory(File());
+        const std::string original = isDir ? "" : ReadFile(File());
+
+        ScopedLogCapture log;
+        {
+            auto store = SettingsStore::Open(dir_);
+            EXPECT_FALSE(store->IsInMemory());
+            EXPECT_TRUE(Log::Contains("cannot use '" + File().string() + "'", LogLevel::Error));
+            EXPECT_TRUE(Log::Contains(c.reason, LogLevel::Error));
+            EXPECT_TRUE(Log::Contains("moved it aside", LogLevel::Error));
+            EXPECT_EQ(store->GetInt("level", -1), -1);
+            store->SetInt("level", 2);
+        }
+        std::vector<fs::path> moved = MovedAside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(Log::Contains(moved[0].string(), LogLevel::Error));
+        if (isDir)
+            EXPECT_TRUE(fs::exists(moved[0] / "inside"));
+        else
+            EXPECT_TRUE(ReadFile(moved[0]) == original) << "the old file must be kept byte for byte";
+
+        auto store = SettingsStore::Open(dir_);
+        EXPECT_EQ(store->GetInt("level"), 2);
+    }
+}
+
+TEST_F(SettingsStoreFile, MovingAsideNeverOverwritesAnEarlierCopy) {
+    fs::create_directories(dir_);
+    const std::string first = Garbage(3000, 10), second = Garbage(3000, 11);
+    WriteFile(File(), first);
+    WriteFile(dir_ / "save.db-wal", "old journal");
+    SettingsStore::Open(dir_).reset();
+    WriteFile(File(), second);
+    SettingsStore::Open(dir_).reset();  // most likely within the same second as the first
+
+    std::vector<fs::path> moved = MovedAside();
+    ASSERT_EQ(moved.size(), 2u);
+    std::vector<std::string> contents{ReadFile(moved[0]), ReadFile(moved[1])};
+    EXPECT_TRUE(std::find(contents.begin(), contents.end(), first) != contents.end());
+    EXPECT_TRUE(std::find(contents.begin(), contents.end(), second) != contents.end());
+    // The companion journal went along with the first file, not into the fresh store.
+    const fs::path& firstMoved = contents[0] == first ? moved[0] : moved[1];
+    EXPECT_EQ(ReadFile(firstMoved.string() + "-wal"), "old journal");
+}
+
+TEST_F(SettingsStoreFile, UnreadableRowsAreSkippedNotFatal) {
+    fs::create_directories(dir_);
+    MakeWithSql(File(),
+                "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) "
+                "WITHOUT ROWID;"
+                "INSERT INTO settings VALUES('good', 0, 7), ('odd type', 9, 1), ('too big', 0, 5000000000),"
+                "('text as int', 0, 'seven'), ('f', 1, 2)");
+    ScopedLogCapture log;
+    auto store = SettingsStore::Open(dir_);
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_TRUE(Log::Contains("skipped 3", LogLevel::Warning));
+    EXPECT_EQ(store->GetInt("good"), 7);
+    EXPECT_EQ(store->GetFloat("f"), 2.0f);
+    EXPECT_FALSE(store->HasKey("odd type"));
+    store->SetInt("odd type", 1);  // setting such a key replaces the row
+    ASSERT_TRUE(store->Commit());
+    EXPECT_EQ(RawDb(File()).Text("SELECT type || ':' || value FROM settings WHERE key = 'odd type'"), "0:1");
+}
+
+TEST_F(SettingsStoreFile, NoUsableDirectoryFallsBackToMemory) {
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "file", "x");
+    ScopedLogCapture log;
+    auto store = SettingsStore::Open(dir_ / "file" / "data");
+    EXPECT_TRUE(store->IsInMemory());
+    EXPECT_TRUE(Log::Contains((dir_ / "file" / "data").string(), LogLevel::Error));
+    store->SetInt("level", 4);
+    EXPECT_TRUE(store->Commit());
+    EXPECT_EQ(store->GetInt("level"), 4);
+}
+
+TEST(SettingsStore, NanIsRefusedAndTheOldValueKept) {
+    auto store = SettingsStore::OpenInMemory();
+    store->SetFloat("speed", 1.5f);
+    ASSERT_TRUE(store->Commit());
+    ScopedLogCapture log;
+    store->SetFloat("speed", std::nanf(""));
+    EXPECT_TRUE(Log::Contains("NaN", LogLevel::Error));
+    EXPECT_EQ(store->GetFloat("speed"), 1.5f);
+    EXPECT_FALSE(store->HasPendingChanges());
+    EXPECT_TRUE(store->Commit());
+}
+
+}  // namespace
+}  // namespace sw
