@@ -1,0 +1,30 @@
+#pragma once
+// An authored asset (catalogue, controller, sound event, channel...): loaded once per
+// content path and shared by everything that refers to it.
+#include <string>
+
+#include "engine/core/Object.h"
+
+namespace sw {
+
+class TypeInfo;
+template <class T>
+class Schema;
+
+class Asset : public Object {
+public:
+    ~Asset() override = default;
+    virtual const TypeInfo* Type() const = 0;
+    // Called once after the asset's fields were read.
+    virtual void Loaded() {}
+    const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    void SetPath(std::string p) { path_ = std::move(p); }
+
+private:
+    std::string name_;
+    std::string path_;
+};
+
+}  // namespace sw

@@ -1,0 +1,54 @@
+#include "engine/core/Behaviour.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+
+namespace sw {
+
+void Behaviour::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    world().Refresh(*this);
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+    if (!gameObject().activeInHierarchy())
+        throw GameError("cannot start a routine on " + Describe() + ": its object is inactive");
+    return world().routines().Start(std::move(routine), Id(), &routineHead_);
+}
+
+void Behaviour::StopRoutine(RoutineHandle& handle) {
+    world().routines().Stop(handle);
+    handle.Reset();
+}
+
+void Behaviour::StopAllRoutines() { world().routines().StopAll(&routineHead_); }
+
+static const Operation& RequireOperation(const Behaviour& b, std::string_view name) {
+    const TypeInfo* t = b.Type();
+    const Operation* op = t ? t->FindOperation(name) : nullptr;
+    if (!op) throw GameError(b.Describe() + " has no operation named \"" + std::string(name) + "\"");
+    return *op;
+}
+
+void Behaviour::Invoke(std::string_view name, float delay) {
+    const Operation& op = RequireOperation(*this, name);
+    world().delayedCalls().Schedule(Id(), &op, world().clock().time + delay);
+}
+
+void Behaviour::CancelInvoke(std::string_view name) {
+    const TypeInfo* t = Type();
+    if (const Operation* op = t ? t->FindOperation(name) : nullptr) world().delayedCalls().Cancel(Id(), op);
+}
+
+void Behaviour::CancelInvoke() { world().delayedCalls().Cancel(Id(), nullptr); }
+
+bool Behaviour::IsInvoking(std::string_view name) const {
+    const TypeInfo* t = Type();
+    const Operation* op = t ? t->FindOperation(name) : nullptr;
+    return op && world().delayedCalls().IsPending(Id(), op);
+}
+
+void Behaviour::CallOperation(std::string_view name) { RequireOperation(*this, name).call(*this); }
+
+}  // namespace sw

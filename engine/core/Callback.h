@@ -1,0 +1,155 @@
+#pragma once
+// Multicast callback list. Add appends, Remove takes out the last matching registration,
+// assignment replaces every registration, raising an empty list does nothing. A raise
+// walks the list as it was when the raise began: handlers added or removed meanwhile
+// count from the next raise. Handlers bound to an object compare equal by (target,
+// member function), and a handler whose target is gone is skipped.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace sw {
+
+template <class... Args>
+class Delegate {
+public:
+    Delegate() = default;
+
+    // A handler bound to a member function of a live object.
+    template <class T>
+    Delegate(T* target, void (T::*method)(Args...)) : target_(target->Id()), bound_(true) {
+        static_assert(sizeof(method) <= sizeof(key_));
+        std::memcpy(key_.data(), &method, sizeof(method));
+        ObjectId id = target_;
+        fn_ = [id, method](Args... args) {
+            if (Object* o = Object::Resolve(id)) (static_cast<T*>(o)->*method)(args...);
+        };
+    }
+    // A free function: compares equal to the same function.
+    Delegate(void (*fn)(Args...)) : fn_(fn) {
+        static_assert(sizeof(fn) <= sizeof(key_));
+        std::memcpy(key_.data(), &fn, sizeof(fn));
+        keyed_ = true;
+    }
+    // A lambda owned by an object: skipped once the owner is gone. Never equal to another.
+    template <class F>
+    static Delegate Owned(const Object* owner, F&& f) {
+        Delegate d;
+        d.target_ = owner->Id();
+        d.bound_ = true;
+        d.unique_ = true;
+        d.fn_ = std::forward<F>(f);
+        return d;
+    }
+    // An unowned lambda (tests, tools). Never equal to another.
+    template <class F>
+    static Delegate Lambda(F&& f) {
+        Delegate d;
+        d.unique_ = true;
+        d.fn_ = std::forward<F>(f);
+        return d;
+    }
+
+    bool Alive() const { return !bound_ || Object::Resolve(target_) != nullptr; }
+    void operator()(Args... args) const {
+        if (Alive() && fn_) fn_(args...);
+    }
+    bool operator==(const Delegate& o) const {
+        if (unique_ || o.unique_) return this == &o;
+        return bound_ == o.bound_ && keyed_ == o.keyed_ && target_ == o.target_ && key_ == o.key_;
+    }
+
+private:
+    ObjectId target_;
+    bool bound_ = false;
+    bool keyed_ = false;
+    bool unique_ = false;
+    std::array<unsigned char, 16> key_{};
+    std::function<void(Args...)> fn_;
+};
+
+template <class T, class... Args>
+Delegate<Args...> Bind(T* target, void (T::*method)(Args...)) {
+    return Delegate<Args...>(target, method);
+}
+
+template <class... Args>
+class Callback {
+public:
+    using DelegateType = Delegate<Args...>;
+
+    Callback() = default;
+    Callback(const Callback& o) : list_(o.list_) {}
+    Callback& operator=(const Callback& o) {
+        list_ = o.list_;
+        return *this;
+    }
+
+    Callback& operator+=(const DelegateType& d) {
+        Writable().push_back(d);
+        return *this;
+    }
+    Callback& operator-=(const DelegateType& d) {
+        Remove(d);
+        return *this;
+    }
+    // Assignment replaces every registration with this one.
+    Callback& operator=(const DelegateType& d) {
+        list_ = std::make_shared<List>();
+        list_->push_back(d);
+        return *this;
+    }
+    Callback& operator=(std::nullptr_t) {
+        Clear();
+        return *this;
+    }
+
+    // Removes the last registration equal to d; returns whether one was found.
+    bool Remove(const DelegateType& d) {
+        if (!list_) return false;
+        for (size_t i = list_->size(); i-- > 0;) {
+            if ((*list_)[i] == d) {
+                List& l = Writable();
+                l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+                return true;
+            }
+        }
+        return false;
+    }
+    void Clear() { list_.reset(); }
+    bool IsEmpty() const { return !list_ || list_->empty(); }
+    explicit operator bool() const { return !IsEmpty(); }
+    size_t Count() const { return list_ ? list_->size() : 0; }
+    bool Contains(const DelegateType& d) const {
+        if (!list_) return false;
+        for (const auto& h : *list_)
+            if (h == d) return true;
+        return false;
+    }
+
+    // Calls every handler of the list as it is now; changes made meanwhile wait.
+    void Invoke(Args... args) const {
+        if (!list_) return;
+        std::shared_ptr<const List> snapshot = list_;
+        for (const DelegateType& h : *snapshot) h(args...);
+    }
+    void operator()(Args... args) const { Invoke(args...); }
+
+private:
+    using List = std::vector<DelegateType>;
+    // Copy on write: a raise in progress keeps its own snapshot alive.
+    List& Writable() {
+        if (!list_)
+            list_ = std::make_shared<List>();
+        else if (list_.use_count() > 1)
+            list_ = std::make_shared<List>(*list_);
+        return *list_;
+    }
+    std::shared_ptr<List> list_;
+};
+
+}  // namespace sw

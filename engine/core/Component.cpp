@@ -1,0 +1,17 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace sw {
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+const std::string& Component::name() const { return owner_->name(); }
+
+std::string Component::Describe() const {
+    const TypeInfo* t = Type();
+    return owner_->transform().Path() + " (" + (t ? t->name : "?") + ")";
+}
+
+}  // namespace sw

@@ -1,0 +1,36 @@
+#pragma once
+// Base of everything a handle can point at (objects, components, assets). Each live
+// Object owns one slot of a process-wide table; a slot's generation rises when its
+// object dies, so handles taken earlier read as empty instead of dangling.
+#include <cstdint>
+#include <string>
+
+namespace sw {
+
+struct ObjectId {
+    uint32_t index = 0;  // 0 is "none"
+    uint32_t generation = 0;
+    bool operator==(const ObjectId&) const = default;
+    explicit operator bool() const { return index != 0; }
+};
+
+class Object {
+public:
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId Id() const { return id_; }
+    // The object behind an id, or null once that object is gone.
+    static Object* Resolve(ObjectId id);
+    // Number of live objects (tests, leak checks).
+    static size_t LiveCount();
+
+protected:
+    Object();
+
+private:
+    ObjectId id_;
+};
+
+}  // namespace sw

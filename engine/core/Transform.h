@@ -1,0 +1,81 @@
+#pragma once
+// Local pose (position, rotation, scale), a parent and ordered children. World poses are
+// derived on demand from the chain of parents.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace sw {
+
+class Transform : public Component {
+    SW_TYPE(Transform)
+public:
+    Transform() = default;
+
+    // Local pose.
+    glm::vec3 localPosition() const { return localPosition_; }
+    glm::quat localRotation() const { return localRotation_; }
+    glm::vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    // World pose.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void SetPosition(const glm::vec3& p);
+    void SetRotation(const glm::quat& q);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    // Turns the object so that its forward axis points along `direction`.
+    void SetForward(const glm::vec3& direction);
+    void SetUp(const glm::vec3& direction);
+    void LookAt(const glm::vec3& worldPoint);
+    void Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    Transform* root();
+    // worldPositionStays keeps the world pose (local values are recomputed); otherwise
+    // the local values are kept and the world pose follows the new parent.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return children_.at(i); }
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // Finds a descendant by a path of names ("A/B/C"), or null.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+    // Path of names from the root, "Root/Child".
+    std::string Path() const;
+
+    static void Describe(Schema<Transform>&) {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace sw

@@ -1,0 +1,128 @@
+#include "engine/core/TypeRegistry.h"
+
+#include <algorithm>
+
+namespace sw {
+
+std::string JsonKind(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case nlohmann::json::value_t::string: return "the string \"" + j.get<std::string>() + "\"";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned: return "the int " + j.dump();
+        case nlohmann::json::value_t::number_float: return "the number " + j.dump();
+        case nlohmann::json::value_t::array: return "an array of " + std::to_string(j.size());
+        case nlohmann::json::value_t::object: return "an object";
+        default: return "a value";
+    }
+}
+
+static float HexByte(const std::string& s, size_t at) { return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f; }
+
+void FieldTraits<glm::vec4>::Read(const nlohmann::json& j, glm::vec4& v, ReadContext& ctx) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                  std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        if (!ok) return ctx.Error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + JsonKind(j));
+        v = {HexByte(s, 1), HexByte(s, 3), HexByte(s, 5), s.size() == 9 ? HexByte(s, 7) : 1.0f};
+        return;
+    }
+    if (j.is_array() && j.size() == 3) {
+        glm::vec3 c;
+        ReadFloats<3>(j, c, ctx, "[r, g, b, a]");
+        v = glm::vec4(c, 1.0f);
+        return;
+    }
+    ReadFloats<4>(j, v, ctx, "[r, g, b, a]");
+}
+
+void FieldTraits<glm::ivec3>::Read(const nlohmann::json& j, glm::ivec3& v, ReadContext& ctx) {
+    if (!j.is_array() || j.size() != 3) return ctx.Error("expected [x, y, z] ints, found " + JsonKind(j));
+    for (int i = 0; i < 3; ++i) {
+        if (!j[i].is_number_integer()) return ctx.Error("expected [x, y, z] ints, found " + JsonKind(j));
+        v[i] = j[i].get<int>();
+    }
+}
+
+void FieldTraits<glm::quat>::Read(const nlohmann::json& j, glm::quat& v, ReadContext& ctx) {
+    glm::vec3 e(0.0f);
+    ReadFloats<3>(j, e, ctx, "Euler degrees [x, y, z]");
+    v = glm::quat(glm::radians(e));
+}
+
+void TypeInfo::AllFields(std::vector<const FieldInfo*>& out) const {
+    if (base) base->AllFields(out);
+    for (auto& f : ownFields) out.push_back(f.get());
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& f : t->ownFields)
+            if (f->name == n) return f.get();
+    return nullptr;
+}
+
+const Operation* TypeInfo::FindOperation(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& op : t->operations)
+            if (op.name == n) return &op;
+    return nullptr;
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        if (t == &other) return true;
+    return false;
+}
+
+TypeRegistry& TypeRegistry::Instance() {
+    static TypeRegistry r;
+    return r;
+}
+
+TypeInfo& TypeRegistry::Add(std::string name, std::type_index t) {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = name;
+    info->cppType = t;
+    TypeInfo* raw = info.get();
+    byType_[t] = raw;
+    byName_[name] = std::move(info);
+    return *raw;
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    auto it = byName_.find(std::string(name));
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index t) const {
+    auto it = byType_.find(t);
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> out;
+    for (auto& [n, t] : byName_) out.push_back(t.get());
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    return out;
+}
+
+void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx,
+                        bool rejectUnknown) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* f = type.FindField(it.key());
+        if (!f) {
+            if (rejectUnknown && it.key() != "type" && it.key() != "enabled" && it.key()[0] != '$') {
+                ScopedPath p(ctx, it.key());
+                ctx.Error("expected a field of " + type.name + ", found unknown field \"" + it.key() + "\"");
+            }
+            continue;
+        }
+        ScopedPath p(ctx, it.key());
+        f->Read(it.value(), object, ctx);
+    }
+}
+
+}  // namespace sw

@@ -1,0 +1,398 @@
+#pragma once
+// The type registry: for every component and asset type its name, how to make one,
+// its authored fields (the schema) and its operations callable by name. Fields know how
+// to read themselves from JSON and how to copy themselves when a template is cloned.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+
+namespace sw {
+
+
+// Raised for authoring errors and violated preconditions.
+struct GameError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Maps ids of a template's objects and components to those of its copy.
+struct CloneMap {
+    std::unordered_map<uint64_t, ObjectId> map;
+    static uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+    ObjectId Map(ObjectId id) const {
+        auto it = map.find(Key(id));
+        return it == map.end() ? id : it->second;
+    }
+};
+
+// What a field needs from the loader while reading JSON: error reporting with the JSON
+// path, and references resolved once every object of the file exists.
+class ReadContext {
+public:
+    virtual ~ReadContext() = default;
+    virtual void Error(const std::string& expectedFound) = 0;
+    virtual void PushPath(std::string_view segment) = 0;
+    virtual void PopPath() = 0;
+    // `pick` turns the named object (a GameObject for paths and templates, an Asset for
+    // asset paths) into the wanted target, or null when it is of the wrong kind.
+    using Pick = Object* (*)(Object* named);
+    virtual void ResolveLater(const nlohmann::json& ref, bool wantsAsset, const char* typeName, Pick pick,
+                              std::function<void(ObjectId)> assign) = 0;
+};
+
+struct ScopedPath {
+    ReadContext& ctx;
+    ScopedPath(ReadContext& c, std::string_view s) : ctx(c) { ctx.PushPath(s); }
+    ~ScopedPath() { ctx.PopPath(); }
+};
+
+class FieldInfo {
+public:
+    explicit FieldInfo(std::string n) : name(std::move(n)) {}
+    virtual ~FieldInfo() = default;
+    virtual void Read(const nlohmann::json& j, void* object, ReadContext& ctx) const = 0;
+    virtual void Copy(const void* from, void* to, const CloneMap& map) const = 0;
+    std::string name;
+};
+
+struct Operation {
+    std::string name;
+    std::function<void(Object&)> call;
+};
+
+class TypeInfo {
+public:
+    std::string name;
+    std::type_index cppType = typeid(void);
+    const TypeInfo* base = nullptr;
+    bool isAsset = false;
+    // Adds a default instance to an object (components) or makes one (assets).
+    std::function<Component*(GameObject&)> addTo;
+    std::function<std::unique_ptr<Asset>()> makeAsset;
+    std::vector<std::unique_ptr<FieldInfo>> ownFields;
+    std::vector<Operation> operations;
+
+    // Every field including those of base types, base first.
+    void AllFields(std::vector<const FieldInfo*>& out) const;
+    const FieldInfo* FindField(std::string_view n) const;
+    const Operation* FindOperation(std::string_view n) const;
+    bool IsA(const TypeInfo& other) const;
+};
+
+template <class T>
+class Schema;
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Instance();
+
+    // Registers T on first use, running T::Describe to fill its schema.
+    template <class T>
+    const TypeInfo& Ensure();
+    const TypeInfo* Find(std::string_view name) const;
+    const TypeInfo* Find(std::type_index t) const;
+    std::vector<const TypeInfo*> All() const;
+
+private:
+    TypeInfo& Add(std::string name, std::type_index t);
+    std::unordered_map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+// ---- enums by name ----------------------------------------------------------------
+
+template <class E>
+struct EnumNames;  // specialise with SW_ENUM_NAMES
+
+template <class E>
+const char* EnumName(E value) {
+    for (auto& [n, v] : EnumNames<E>::entries)
+        if (v == value) return n;
+    return "?";
+}
+
+#define SW_ENUM_NAMES(E, ...)                                                     \
+    template <>                                                                   \
+    struct sw::EnumNames<E> {                                                     \
+        static constexpr std::pair<const char*, E> entries[] = {__VA_ARGS__};     \
+    };
+
+// ---- field traits ------------------------------------------------------------------
+
+template <class T, class = void>
+struct FieldTraits;
+
+std::string JsonKind(const nlohmann::json& j);
+
+template <class T>
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
+    static void Read(const nlohmann::json& j, T& v, ReadContext& ctx) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!j.is_boolean()) return ctx.Error("expected a bool, found " + JsonKind(j));
+            v = j.get<bool>();
+        } else if constexpr (std::is_integral_v<T>) {
+            if (!j.is_number_integer()) return ctx.Error("expected an int, found " + JsonKind(j));
+            v = j.get<T>();
+        } else {
+            if (!j.is_number()) return ctx.Error("expected a number, found " + JsonKind(j));
+            v = j.get<T>();
+        }
+    }
+    static void Copy(const T& a, T& b, const CloneMap&) { b = a; }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static void Read(const nlohmann::json& j, std::string& v, ReadContext& ctx) {
+        if (!j.is_string()) return ctx.Error("expected a string, found " + JsonKind(j));
+        v = j.get<std::string>();
+    }
+    static void Copy(const std::string& a, std::string& b, const CloneMap&) { b = a; }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void Read(const nlohmann::json& j, E& v, ReadContext& ctx) {
+        if (j.is_string()) {
+            for (auto& [n, e] : EnumNames<E>::entries)
+                if (j.get<std::string>() == n) {
+                    v = e;
+                    return;
+                }
+            std::string names;
+            for (auto& [n, e] : EnumNames<E>::entries) names += std::string(names.empty() ? "" : ", ") + n;
+            return ctx.Error("expected one of " + names + ", found \"" + j.get<std::string>() + "\"");
+        }
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<int>());
+            return;
+        }
+        ctx.Error("expected an enum name, found " + JsonKind(j));
+    }
+    static void Copy(const E& a, E& b, const CloneMap&) { b = a; }
+};
+
+template <int N, class V>
+void ReadFloats(const nlohmann::json& j, V& v, ReadContext& ctx, const char* what) {
+    if (!j.is_array() || j.size() != N) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
+    for (int i = 0; i < N; ++i) {
+        if (!j[i].is_number()) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
+        v[i] = j[i].get<typename V::value_type>();
+    }
+}
+
+template <>
+struct FieldTraits<glm::vec2> {
+    static void Read(const nlohmann::json& j, glm::vec2& v, ReadContext& c) { ReadFloats<2>(j, v, c, "[x, y]"); }
+    static void Copy(const glm::vec2& a, glm::vec2& b, const CloneMap&) { b = a; }
+};
+template <>
+struct FieldTraits<glm::vec3> {
+    static void Read(const nlohmann::json& j, glm::vec3& v, ReadContext& c) { ReadFloats<3>(j, v, c, "[x, y, z]"); }
+    static void Copy(const glm::vec3& a, glm::vec3& b, const CloneMap&) { b = a; }
+};
+template <>
+struct FieldTraits<glm::vec4> {  // colours: [r, g, b] or [r, g, b, a], or "#rrggbb[aa]"
+    static void Read(const nlohmann::json& j, glm::vec4& v, ReadContext& c);
+    static void Copy(const glm::vec4& a, glm::vec4& b, const CloneMap&) { b = a; }
+};
+template <>
+struct FieldTraits<glm::ivec3> {
+    static void Read(const nlohmann::json& j, glm::ivec3& v, ReadContext& c);
+    static void Copy(const glm::ivec3& a, glm::ivec3& b, const CloneMap&) { b = a; }
+};
+template <>
+struct FieldTraits<glm::quat> {  // authored as Euler degrees [x, y, z]
+    static void Read(const nlohmann::json& j, glm::quat& v, ReadContext& c);
+    static void Copy(const glm::quat& a, glm::quat& b, const CloneMap&) { b = a; }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static void Read(const nlohmann::json& j, std::vector<T>& v, ReadContext& ctx) {
+        if (!j.is_array()) return ctx.Error("expected an array, found " + JsonKind(j));
+        v.assign(j.size(), T{});
+        for (size_t i = 0; i < j.size(); ++i) {
+            ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+            FieldTraits<T>::Read(j[i], v[i], ctx);
+        }
+    }
+    static void Copy(const std::vector<T>& a, std::vector<T>& b, const CloneMap& m) {
+        b.resize(a.size());
+        for (size_t i = 0; i < a.size(); ++i) FieldTraits<T>::Copy(a[i], b[i], m);
+    }
+};
+
+template <class T, size_t N>
+struct FieldTraits<std::array<T, N>> {
+    static void Read(const nlohmann::json& j, std::array<T, N>& v, ReadContext& ctx) {
+        if (!j.is_array() || j.size() != N)
+            return ctx.Error("expected an array of " + std::to_string(N) + ", found " + JsonKind(j));
+        for (size_t i = 0; i < N; ++i) {
+            ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+            FieldTraits<T>::Read(j[i], v[i], ctx);
+        }
+    }
+    static void Copy(const std::array<T, N>& a, std::array<T, N>& b, const CloneMap& m) {
+        for (size_t i = 0; i < N; ++i) FieldTraits<T>::Copy(a[i], b[i], m);
+    }
+};
+
+// Plain records describe their fields with a static Describe(Schema<T>&).
+template <class T>
+concept DescribedRecord = requires(Schema<T>& s) { T::Describe(s); } && !std::is_base_of_v<Object, T>;
+
+template <DescribedRecord T>
+struct FieldTraits<T> {
+    static void Read(const nlohmann::json& j, T& v, ReadContext& ctx);
+    static void Copy(const T& a, T& b, const CloneMap& m);
+};
+
+// References to objects, components, templates and assets.
+template <class T>
+struct FieldTraits<Ref<T>> {
+    static void Read(const nlohmann::json& j, Ref<T>& v, ReadContext& ctx) {
+        if (j.is_null()) {
+            v.Reset();
+            return;
+        }
+        Ref<T>* dst = &v;
+        ctx.ResolveLater(j, std::is_base_of_v<Asset, T>, T::kTypeName, &PickTarget,
+                         [dst](ObjectId id) { *dst = Ref<T>::FromId(id); });
+    }
+    static void Copy(const Ref<T>& a, Ref<T>& b, const CloneMap& m) { b = Ref<T>::FromId(m.Map(a.Id())); }
+    static Object* PickTarget(Object* named);
+};
+
+// ---- schemas ----------------------------------------------------------------------
+
+template <class T>
+class MemberField : public FieldInfo {
+public:
+    using Accessor = void* (*)(void*);
+    MemberField(std::string n, std::function<void(const nlohmann::json&, void*, ReadContext&)> read,
+                std::function<void(const void*, void*, const CloneMap&)> copy)
+        : FieldInfo(std::move(n)), read_(std::move(read)), copy_(std::move(copy)) {}
+    void Read(const nlohmann::json& j, void* o, ReadContext& ctx) const override { read_(j, o, ctx); }
+    void Copy(const void* a, void* b, const CloneMap& m) const override { copy_(a, b, m); }
+
+private:
+    std::function<void(const nlohmann::json&, void*, ReadContext&)> read_;
+    std::function<void(const void*, void*, const CloneMap&)> copy_;
+};
+
+template <class T>
+class Schema {
+public:
+    explicit Schema(TypeInfo& info) : info_(info) {}
+
+    template <class B>
+    Schema& Base() {
+        info_.base = &TypeRegistry::Instance().Ensure<B>();
+        return *this;
+    }
+    // An authored field, read from JSON under `name` and copied when cloning.
+    template <class M, class C>
+    Schema& Field(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.ownFields.push_back(std::make_unique<MemberField<T>>(
+            name,
+            [member](const nlohmann::json& j, void* o, ReadContext& ctx) {
+                FieldTraits<M>::Read(j, static_cast<T*>(o)->*member, ctx);
+            },
+            [member](const void* a, void* b, const CloneMap& m) {
+                FieldTraits<M>::Copy(static_cast<const T*>(a)->*member, static_cast<T*>(b)->*member, m);
+            }));
+        return *this;
+    }
+    // A field kept on clone but not authored (runtime state that copies carry).
+    template <class M, class C>
+    Schema& Copied(M C::*member) {
+        info_.ownFields.push_back(std::make_unique<MemberField<T>>(
+            std::string("~") + std::to_string(info_.ownFields.size()),
+            [](const nlohmann::json&, void*, ReadContext&) {},
+            [member](const void* a, void* b, const CloneMap& m) {
+                FieldTraits<M>::Copy(static_cast<const T*>(a)->*member, static_cast<T*>(b)->*member, m);
+            }));
+        return *this;
+    }
+    // An operation callable by name (delayed calls, animation events, UI bindings).
+    Schema& Op(const char* name, void (T::*fn)()) {
+        info_.operations.push_back({name, [fn](Object& o) { (static_cast<T&>(o).*fn)(); }});
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+template <class T>
+const TypeInfo& TypeRegistry::Ensure() {
+    if (const TypeInfo* t = Find(std::type_index(typeid(T)))) return *t;
+    TypeInfo& info = Add(T::kTypeName, typeid(T));
+    if constexpr (std::is_base_of_v<Asset, T>) {
+        info.isAsset = true;
+        if constexpr (!std::is_abstract_v<T>) info.makeAsset = [] { return std::unique_ptr<Asset>(new T()); };
+    } else if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+        info.addTo = [](GameObject& go) -> Component* { return go.template AddComponent<T>(); };
+    }
+    Schema<T> s(info);
+    T::Describe(s);
+    return info;
+}
+
+// Records: a tiny TypeInfo-free reader over the same Schema.
+template <class T>
+struct RecordSchemaHolder {
+    static const TypeInfo& Get() {
+        static TypeInfo info = [] {
+            TypeInfo i;
+            i.name = typeid(T).name();
+            Schema<T> s(i);
+            T::Describe(s);
+            return i;
+        }();
+        return info;
+    }
+};
+
+void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx,
+                        bool rejectUnknown = true);
+
+template <DescribedRecord T>
+void FieldTraits<T>::Read(const nlohmann::json& j, T& v, ReadContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected an object, found " + JsonKind(j));
+    ReadFieldsFromJson(RecordSchemaHolder<T>::Get(), j, &v, ctx);
+}
+template <DescribedRecord T>
+void FieldTraits<T>::Copy(const T& a, T& b, const CloneMap& m) {
+    std::vector<const FieldInfo*> fields;
+    RecordSchemaHolder<T>::Get().AllFields(fields);
+    for (const FieldInfo* f : fields) f->Copy(&a, &b, m);
+}
+
+template <class T>
+Object* FieldTraits<Ref<T>>::PickTarget(Object* named) {
+    if constexpr (std::is_base_of_v<Asset, T>) {
+        return dynamic_cast<T*>(named);
+    } else if constexpr (std::is_same_v<T, GameObject>) {
+        return dynamic_cast<GameObject*>(named);
+    } else {
+        auto* go = dynamic_cast<GameObject*>(named);
+        return go ? go->GetComponent<T>() : nullptr;
+    }
+}
+
+}  // namespace sw

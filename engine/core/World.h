@@ -1,0 +1,206 @@
+#pragma once
+// The world owns every scene object, runs the lifecycle and the frame, and holds the
+// services (physics, navigation, rendering, audio, store...) that components stand on.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/time/Clock.h"
+#include "engine/time/DelayedCalls.h"
+#include "engine/time/Routine.h"
+
+namespace sw {
+
+class World;
+struct CloneMap;
+
+// A service that takes part in the frame. Hooks run in the order services were added.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void FixedStep(World&) {}          // after every FixedUpdate of a physics step
+    virtual void Animate(World&, float) {}     // after delayed calls, before LateUpdate
+    virtual void Render(World&) {}             // after LateUpdate
+    virtual void EndFrame(World&) {}           // after destroys and scene loads
+    virtual void AppFocus(World&, bool) {}     // after the behaviours were told
+    virtual void AppQuit(World&) {}            // after the behaviours were told
+    virtual void SceneUnloading(World&, int) {}
+};
+
+struct SceneInfo {
+    int handle = 0;
+    int buildIndex = -1;
+    std::string name;
+    std::vector<GameObject*> roots;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    RoutineScheduler& routines() { return routines_; }
+    DelayedCalls& delayedCalls() { return delayed_; }
+
+    // ---- services ----
+    template <class T>
+    T* AddService(std::unique_ptr<T> s) {
+        T* raw = s.get();
+        services_[std::type_index(typeid(T))] = raw;
+        if (auto* sys = dynamic_cast<WorldSystem*>(raw)) systems_.push_back(sys);
+        owned_.push_back(std::unique_ptr<void, void (*)(void*)>(s.release(), [](void* p) { delete static_cast<T*>(p); }));
+        return raw;
+    }
+    // Registers a service the caller keeps alive (outlives the world).
+    template <class T>
+    T* AttachService(T* s) {
+        services_[std::type_index(typeid(T))] = s;
+        if (auto* sys = dynamic_cast<WorldSystem*>(s)) systems_.push_back(sys);
+        return s;
+    }
+    template <class T>
+    T* Service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // ---- objects ----
+    // A new active object with a transform, in the active scene (or under `parent`).
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // A new object in the template store: never active, never updated.
+    GameObject* CreateTemplateObject(std::string name, Transform* parent = nullptr);
+    // Deep copy of a template or scene object; inner references are remapped.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+    GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                            Transform* parent = nullptr);
+    template <class T>
+    T* Instantiate(const T& component, Transform* parent = nullptr) {
+        GameObject* go = Instantiate(component.gameObject(), parent);
+        return go->GetComponent<T>();
+    }
+    // Destroys at the end of the frame (objects with their children, or one component).
+    void Destroy(Object* target);
+    void DontDestroyOnLoad(GameObject& go);
+    bool IsBuilding() const { return building_ > 0; }
+
+    // Objects being built (scene load, Instantiate) get no hooks until ActivateBuilt.
+    GameObject* BeginBuildObject(std::string name, Transform* parent, bool asTemplate);
+    void FinishBuild(GameObject& root);
+
+    // ---- scenes ----
+    using SceneLoader = std::function<bool(World&, int buildIndex, const std::string& name)>;
+    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    // Loads at the end of the frame, replacing every scene object not kept across loads.
+    void LoadScene(int buildIndex);
+    void LoadScene(const std::string& name);
+    // Loads at once (boot, tests); returns false when the loader failed.
+    bool LoadSceneNow(int buildIndex, const std::string& name = "");
+    // Creates an empty scene and makes it the active one (loaders and tests use this).
+    int BeginScene(int buildIndex, std::string name);
+    // Runs creation and enable hooks of the active scene's roots, in order.
+    void ActivateScene(int handle);
+    const SceneInfo* activeScene() const;
+    int activeSceneBuildIndex() const;
+    std::vector<GameObject*> RootObjects() const;
+    uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+    // Finds an active object by name or by path "Root/Child" among all scenes.
+    GameObject* Find(std::string_view path) const;
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (const auto& o : objects_)
+            if (!o->isTemplate() && (includeInactive || o->activeInHierarchy())) o->GetComponents<T>(out);
+    }
+    template <class T>
+    T* FindObjectOfType() const {
+        for (const auto& o : objects_)
+            if (!o->isTemplate() && o->activeInHierarchy())
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+    // ---- frame ----
+    // One frame of `realSeconds` (scaled by the clock's time scale).
+    void Step(float realSeconds);
+    void NotifyFocus(bool hasFocus);
+    void NotifyPause(bool paused);
+    void NotifyQuit();
+
+    // Runs a hook of one behaviour, logging (not propagating) what it throws.
+    template <class F>
+    void Guard(Behaviour& b, const char* hook, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            ReportError(&b, hook, e.what());
+        } catch (...) {
+            ReportError(&b, hook, "unknown error");
+        }
+    }
+    void ReportError(const Component* where, const char* hook, const std::string& what);
+
+    size_t objectCount() const { return objects_.size(); }
+    size_t enabledBehaviourCount() const { return enabledCount_; }
+
+private:
+    friend class GameObject;
+    friend class Behaviour;
+    friend class Transform;
+    GameObject* NewObject(std::string name, Transform* parent, int scene);
+    void SetActive(GameObject& go, bool value);
+    void Propagate(GameObject& go);
+    void Refresh(Behaviour& b);
+    void ComponentAttached(GameObject& go, Component& c);
+    void RunStarts();
+    void CompactUpdateList();
+    template <class Hook>
+    void ForEachStarted(Hook hook);
+    void FlushDestroys();
+    void DestroyTree(GameObject& go);
+    void CollectTree(GameObject& go, std::vector<GameObject*>& out);
+    void FreeObject(GameObject& go);
+    void FreeComponent(Component& c);
+    void UnloadScenes();
+    void DetachFromParentOrRoots(GameObject& go);
+    SceneInfo* SceneByHandle(int handle);
+    GameObject* CloneTree(const GameObject& src, Transform* parent, bool asTemplate, CloneMap& map,
+                          std::vector<std::pair<const Component*, Component*>>& pairs);
+
+    Clock clock_;
+    RoutineScheduler routines_;
+    DelayedCalls delayed_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<SceneInfo> scenes_;
+    SceneInfo templates_{GameObject::kTemplateScene, -1, "templates", {}};
+    SceneInfo persistent_{GameObject::kPersistentScene, -1, "DontDestroyOnLoad", {}};
+    int activeScene_ = 0;
+    int nextSceneHandle_ = 1;
+    int building_ = 0;
+    uint64_t sceneLoads_ = 0;
+
+    std::vector<Behaviour*> updateList_;  // enabled behaviours in enable order; null = removed
+    size_t updateHoles_ = 0;
+    size_t enabledCount_ = 0;
+    std::vector<Ref<Behaviour>> pendingStart_, startScratch_;
+    std::vector<ObjectId> destroyQueue_, destroyScratch_;
+    int pendingLoadIndex_ = -1;
+    std::string pendingLoadName_;
+    bool loadPending_ = false;
+    SceneLoader sceneLoader_;
+
+    std::unordered_map<std::type_index, void*> services_;
+    std::vector<WorldSystem*> systems_;
+    std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
+};
+
+}  // namespace sw
