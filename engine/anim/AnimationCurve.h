@@ -1,0 +1,50 @@
+#pragma once
+// A keyframed float curve: cubic Hermite between keys, held flat outside them.
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <vector>
+
+namespace sw {
+
+struct Keyframe {
+    float time = 0.0f;
+    float value = 0.0f;
+    float inTangent = 0.0f;   // slope arriving at the key
+    float outTangent = 0.0f;  // slope leaving the key
+};
+
+class AnimationCurve {
+public:
+    AnimationCurve() = default;
+    // Keys are sorted by time (stable, so equal times keep their order: a jump).
+    explicit AnimationCurve(std::vector<Keyframe> keys);
+
+    // A straight line from (t0, v0) to (t1, v1), flat outside.
+    static AnimationCurve Linear(float t0, float v0, float t1, float v1);
+    // A curve that always returns value.
+    static AnimationCurve Constant(float value);
+
+    // {"keys":[[time,value,inTangent,outTangent],...]} or key objects
+    // {"time","value","inTangent","outTangent"} (tangents default to 0).
+    // Key times must not decrease. Throws std::runtime_error naming `path`.
+    static AnimationCurve FromJson(const nlohmann::json& j, const std::string& path = "");
+
+    // Hermite value at t; the first/last value outside the keys; 0 with no keys.
+    float Evaluate(float t) const;
+    // Value of the last key at or before t (the first key's before it): for on/off curves.
+    float EvaluateStep(float t) const;
+
+    const std::vector<Keyframe>& Keys() const { return keys_; }
+    bool Empty() const { return keys_.empty(); }
+    float StartTime() const { return keys_.empty() ? 0.0f : keys_.front().time; }
+    float EndTime() const { return keys_.empty() ? 0.0f : keys_.back().time; }
+
+private:
+    // Index of the first key whose time is greater than t.
+    size_t UpperKey(float t) const;
+
+    std::vector<Keyframe> keys_;
+};
+
+}  // namespace sw
