@@ -121,14 +121,10 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, bool asTe
     return go;
 }
 
-GameObject* World::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+GameObject* World::CloneForBuild(const GameObject& original, Transform* parent, bool asTemplate) {
     CloneMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* root = CloneTree(original, parent, false, map, pairs);
-    if (parent && worldPositionStays) {
-        root->transform().SetPosition(original.transform().position());
-        root->transform().SetRotation(original.transform().rotation());
-    }
+    GameObject* root = CloneTree(original, parent, asTemplate, map, pairs);
     std::vector<const FieldInfo*> fields;
     for (auto& [from, to] : pairs) {
         fields.clear();
@@ -136,6 +132,15 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
         for (const FieldInfo* f : fields) f->Copy(from, to, map);
         auto* fb = dynamic_cast<const Behaviour*>(from);
         if (auto* tb = dynamic_cast<Behaviour*>(to); fb && tb) tb->enabled_ = fb->enabled_;
+    }
+    return root;
+}
+
+GameObject* World::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    GameObject* root = CloneForBuild(original, parent);
+    if (parent && worldPositionStays) {
+        root->transform().SetPosition(original.transform().position());
+        root->transform().SetRotation(original.transform().rotation());
     }
     FinishBuild(*root);
     return root;
@@ -143,20 +148,10 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
 
 GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                                Transform* parent) {
-    // Place before the hooks run, so creation sees the final pose.
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* root = CloneTree(original, parent, false, map, pairs);
+    // Placed before the hooks run, so creation sees the final pose.
+    GameObject* root = CloneForBuild(original, parent);
     root->transform().SetPosition(position);
     root->transform().SetRotation(rotation);
-    std::vector<const FieldInfo*> fields;
-    for (auto& [from, to] : pairs) {
-        fields.clear();
-        from->Type()->AllFields(fields);
-        for (const FieldInfo* f : fields) f->Copy(from, to, map);
-        auto* fb = dynamic_cast<const Behaviour*>(from);
-        if (auto* tb = dynamic_cast<Behaviour*>(to); fb && tb) tb->enabled_ = fb->enabled_;
-    }
     FinishBuild(*root);
     return root;
 }

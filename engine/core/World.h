@@ -88,6 +88,9 @@ public:
         GameObject* go = Instantiate(component.gameObject(), parent);
         return go->GetComponent<T>();
     }
+    // A copy made while building a scene or template: no hooks run until FinishBuild (or
+    // ActivateScene), so the loader can apply overrides first.
+    GameObject* CloneForBuild(const GameObject& original, Transform* parent, bool asTemplate = false);
     // Destroys at the end of the frame (objects with their children, or one component).
     void Destroy(Object* target);
     void DontDestroyOnLoad(GameObject& go);
