@@ -260,7 +260,9 @@ bool SettingsStore::CheckSchema(bool& missing, std::string& reason) {
                  sqlite3_column_int(info.Get(), 3) == 1 && (sqlite3_column_int(info.Get(), 5) != 0) == want.primaryKey;
         }
         if (!ok) {
-            reason = "wrong schema (unexpected column '" + info.Text(1) + " " + info.Text(2) + "' in settings)";
+            reason = "wrong schema (settings column " + std::to_string(count + 1) + " is '" + info.Text(1) + " " +
+                     info.Text(2) + (sqlite3_column_int(info.Get(), 3) ? " NOT NULL" : "") +
+                     (sqlite3_column_int(info.Get(), 5) ? " PRIMARY KEY" : "") + "')";
             return false;
         }
         ++count;
@@ -330,7 +332,8 @@ void SettingsStore::Close() {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
-    if (db_) sqlite3_close(db_);
+    // close_v2: a statement still alive in a failing check finishes the close when it is finalized.
+    if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
