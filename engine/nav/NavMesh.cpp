@@ -246,6 +246,12 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, const Na
         return recastFail("detail mesh");
     }
 
+    // Recast puts a floor one cell height above the surface it rasterised; move the
+    // mesh back down so that points on a flat floor lie on it.
+    poly->bmin[1] -= cfg.ch;
+    poly->bmax[1] -= cfg.ch;
+    for (int i = 0; i < detail->nverts; ++i) detail->verts[i * 3 + 1] -= cfg.ch;
+
     for (int i = 0; i < poly->npolys; ++i) {
         poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
     }
