@@ -91,6 +91,9 @@ bool ClipPlayhead::FireLooping(double t0, double t1, AnimationEventSink& sink) {
     const double hi = forward ? t1 : t0;
     long long kFirst = static_cast<long long>(std::floor(lo / length)) - 1;  // an event at e == length
     long long kLast = static_cast<long long>(std::floor(hi / length));
+    // Playing forward from the start, there is no loop before the first: an event at the
+    // clip's end fires at the end of loop 0, not at time 0.
+    if (forward && t0 >= 0.0) kFirst = std::max(kFirst, 0LL);
     if (kLast - kFirst > kMaxLoopsPerAdvance) {
         if (forward)
             kFirst = kLast - kMaxLoopsPerAdvance;
