@@ -86,7 +86,7 @@ public:
     bool PathPending(NavAgentId id) const;
     bool PathPartial(NavAgentId id) const;
     // The corners of the current path from the start; the agent is heading to
-    // corners[NextCorner].
+    // corners[NextCorner]. The reference is valid until the next Create.
     const std::vector<glm::vec3>& Corners(NavAgentId id) const;
     int NextCorner(NavAgentId id) const;
 

@@ -304,6 +304,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, const Na
 }
 
 std::uint32_t NavMesh::NearestPoly(glm::vec3 p, glm::vec3 extents, glm::vec3& nearest) const {
+    if (!Finite(p)) return 0;  // Detour quantises the query box; NaN would not survive that
     dtPolyRef ref = 0;
     const dtStatus status = query_->findNearestPoly(&p.x, &extents.x, filter_.get(), &ref, &nearest.x);
     return dtStatusSucceed(status) ? ref : 0;
@@ -369,6 +370,7 @@ glm::vec3 NavMesh::MoveAlongSurface(glm::vec3 from, glm::vec3 to) {
     glm::vec3 start;
     const dtPolyRef startRef = NearestPoly(from, kPathExtents, start);
     if (startRef == 0) return to;
+    if (!Finite(to)) return start;
     constexpr int kMaxVisited = 16;
     dtPolyRef visited[kMaxVisited];
     int visitedCount = 0;

@@ -171,15 +171,18 @@ TEST(NavMeshPath, UnreachableTargetLeadsToNearestReachablePoint) {
     }
 }
 
-TEST(NavMeshPath, FailsWhenEitherEndIsFarFromTheMesh) {
+TEST(NavMeshPath, FailsWhenEitherEndIsOffTheMesh) {
     auto mesh = NavMesh::Build(FlatLevel(), {});
     ASSERT_NE(mesh, nullptr);
     std::vector<glm::vec3> corners{{1, 2, 3}};
     EXPECT_FALSE(mesh->FindPath({0, 0, 0}, {500, 0, 0}, corners));
     EXPECT_TRUE(corners.empty());
     EXPECT_FALSE(mesh->FindPath({0, 50, 0}, {1, 0, 1}, corners));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(mesh->FindPath({0, 0, 0}, {nan, 0, 0}, corners));
     glm::vec3 out;
     EXPECT_FALSE(mesh->FindNearestPoint({0, 50, 0}, out));
+    EXPECT_FALSE(mesh->FindNearestPoint({nan, 0, 0}, out));
     ASSERT_TRUE(mesh->FindNearestPoint({1, 1, 1}, out));
     EXPECT_NEAR(glm::distance(out, glm::vec3(1, 0, 1)), 0.0f, 0.05f);
 }
