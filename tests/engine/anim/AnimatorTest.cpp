@@ -105,7 +105,7 @@ TEST(Animator, TriggerFiresExactlyOneTransition) {
     Step(animator, events, 1, 1.0f / 60.0f);
     EXPECT_EQ(animator.CurrentStateName(0), "Flip");
 
-    // With no transition from Flip the trigger waits; reset clears it.
+    // Flip has no way out, so the next trigger goes to the other layer; reset clears one.
     animator.SetTrigger("Jump");
     Step(animator, events, 1, 1.0f / 60.0f);
     EXPECT_EQ(animator.CurrentStateName(1), "Surprised");
