@@ -1,0 +1,36 @@
+#pragma once
+// Gives a scene object an authored 128-bit identifier whose 36-character text form
+// starts the keys under which the object saves its state.
+#include "engine/core/Component.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/store/StableId.h"
+
+namespace sw {
+
+template <>
+struct FieldTraits<StableId> {
+    static void Read(const nlohmann::json& j, StableId& v, ReadContext& ctx) {
+        if (!j.is_string()) return ctx.Error("expected an identifier \"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx\", found " + JsonKind(j));
+        auto id = StableId::Parse(j.get<std::string>());
+        if (!id) return ctx.Error("expected an identifier \"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx\", found " + JsonKind(j));
+        v = *id;
+    }
+    static void Copy(const StableId& a, StableId& b, const CloneMap&) { b = a; }
+};
+
+class StableIdentifier : public Component {
+    SW_TYPE(StableIdentifier)
+public:
+    StableId Value;  // authored as "Id"
+    // The 36-character lowercase text form, computed once.
+    const std::string& Text() const {
+        if (text_.empty()) text_ = Value.ToString();
+        return text_;
+    }
+    static void Describe(Schema<StableIdentifier>& s) { s.Field("Id", &StableIdentifier::Value); }
+
+private:
+    mutable std::string text_;
+};
+
+}  // namespace sw

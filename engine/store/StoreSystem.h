@@ -1,0 +1,31 @@
+#pragma once
+// Puts a SettingsStore into the world's frame: changes are committed at the end of every
+// frame that made some, when the app loses focus and when it quits.
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/store/SettingsStore.h"
+
+namespace sw {
+
+class StoreSystem : public WorldSystem {
+public:
+    explicit StoreSystem(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
+    SettingsStore& store() { return *store_; }
+    void EndFrame(World&) override { CommitIfChanged(); }
+    void AppFocus(World&, bool hasFocus) override {
+        if (!hasFocus) CommitIfChanged();
+    }
+    void AppQuit(World&) override { CommitIfChanged(); }
+    void CommitIfChanged() {
+        if (store_->HasPendingChanges()) store_->Commit();
+    }
+
+private:
+    std::unique_ptr<SettingsStore> store_;
+};
+
+// The world's store; throws when the world was set up without one.
+SettingsStore& StoreOf(const World& world);
+
+}  // namespace sw
