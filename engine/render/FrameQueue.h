@@ -1,0 +1,94 @@
+#pragma once
+// One frame's submissions as plain data, and their grouping into batches: identical
+// (mesh, material) pairs become one instanced batch, outlines and blob shadows are
+// gathered, UI quads keep their submission order. Containers are reused from frame to
+// frame, so a steady frame allocates nothing.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/FontAtlas.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/ResourcePool.h"
+
+namespace sw {
+
+// What the renderer keeps about a mesh apart from its GPU buffers.
+struct MeshInfo {
+    glm::vec3 boundsMin{0.0f};
+    glm::vec3 boundsMax{0.0f};
+    int triangles = 0;
+    bool hasUvs = false;
+};
+
+class FrameQueue {
+public:
+    struct MeshDraw {
+        MeshHandle mesh;
+        MaterialHandle material;
+        glm::mat4 world;
+        DrawFlags flags;
+    };
+    struct MeshBatch {
+        MeshHandle mesh;
+        MaterialHandle material;
+        uint32_t firstInstance = 0, count = 0;
+        bool transparent = false;
+    };
+    struct OutlineInstance {
+        glm::mat4 world;  // already grown around the mesh centre by the outline width
+        glm::vec4 colour;
+    };
+    struct OutlineBatch {
+        MeshHandle mesh;
+        uint32_t first = 0, count = 0;
+    };
+    // Blob shadow: centre on the ground (x, z), radius, darkness 0..1.
+    struct Shadow {
+        float x, z, radius, strength;
+    };
+    struct ParticleRange {
+        uint32_t first = 0, count = 0;
+        TextureHandle texture;
+    };
+    struct WorldText {
+        uint32_t firstGlyph = 0, glyphCount = 0;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool billboard = true;
+        glm::vec4 colour{1.0f};
+    };
+    struct UiQuad {
+        UiRect rect;
+        glm::vec4 uv{0, 0, 1, 1};  // u0, v0, u1, v1
+        glm::vec4 colour{1.0f};
+        TextureHandle texture;     // empty: plain colour (or the font atlas for text)
+        UiFill fill;
+        bool text = false;
+    };
+
+    void Begin(const FrameView& view);
+    // Sorts and groups the mesh draws; skips draws whose mesh or material is gone.
+    void Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+
+    FrameView view;
+    std::vector<MeshDraw> draws;
+    std::vector<ParticleInstance> particles;
+    std::vector<ParticleRange> particleRanges;
+    std::vector<GlyphQuad> worldGlyphs;  // in world units around the text's anchor
+    std::vector<WorldText> worldTexts;
+    std::vector<UiQuad> ui;
+
+    // Filled by Finish.
+    std::vector<glm::mat4> instances;
+    std::vector<MeshBatch> batches;
+    std::vector<OutlineInstance> outlines;
+    std::vector<OutlineBatch> outlineBatches;
+    std::vector<Shadow> shadows;
+    int triangles = 0;  // of the meshes, outlines included
+
+private:
+    std::vector<uint64_t> order_;
+};
+
+}  // namespace sw

@@ -1,0 +1,216 @@
+#include "engine/render/ModelBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/render/JsonFields.h"
+
+namespace sw {
+namespace {
+constexpr float kTwoPi = 6.28318530718f;
+
+// Emits flat triangles for one convex part. Triangles are given in any winding; each is
+// turned to face away from the part's centre, which is right because every primitive is
+// convex (and stays so under its affine placement).
+class PartWriter {
+public:
+    PartWriter(MeshData& mesh, const Primitive& part) : mesh_(mesh), colour_(part.colour) {
+        glm::mat4 r = glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.y), {0, 1, 0}) *
+                      glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.x), {1, 0, 0}) *
+                      glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.z), {0, 0, 1});
+        place_ = glm::translate(glm::mat4(1.0f), part.position) * r;
+        centre_ = part.position;
+    }
+    // Points are in the part's own frame, already sized.
+    void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+        a = glm::vec3(place_ * glm::vec4(a, 1));
+        b = glm::vec3(place_ * glm::vec4(b, 1));
+        c = glm::vec3(place_ * glm::vec4(c, 1));
+        glm::vec3 n = glm::cross(b - a, c - a);
+        float len = glm::length(n);
+        if (len < 1e-12f) return;  // degenerate (a zero-sized part)
+        n /= len;
+        if (glm::dot(n, (a + b + c) / 3.0f - centre_) < 0) {
+            std::swap(b, c);
+            n = -n;
+        }
+        for (const glm::vec3& p : {a, b, c}) {
+            mesh_.positions.push_back(p);
+            mesh_.normals.push_back(n);
+            mesh_.colours.push_back(colour_);
+        }
+    }
+    void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+        Triangle(a, b, c);
+        Triangle(a, c, d);
+    }
+
+private:
+    MeshData& mesh_;
+    glm::vec4 colour_;
+    glm::mat4 place_;
+    glm::vec3 centre_;
+};
+
+glm::vec3 RingPoint(int i, int n, float y, float rx, float rz) {
+    float a = kTwoPi * float(i) / float(n);
+    return {std::cos(a) * rx, y, std::sin(a) * rz};
+}
+
+// A closed polygon cap as a fan from its first point.
+void Cap(PartWriter& w, int n, float y, float rx, float rz) {
+    for (int i = 1; i + 1 < n; ++i) w.Triangle(RingPoint(0, n, y, rx, rz), RingPoint(i, n, y, rx, rz), RingPoint(i + 1, n, y, rx, rz));
+}
+
+void Band(PartWriter& w, int n, float y0, float rx0, float rz0, float y1, float rx1, float rz1) {
+    for (int i = 0; i < n; ++i)
+        w.Quad(RingPoint(i, n, y0, rx0, rz0), RingPoint(i + 1, n, y0, rx0, rz0), RingPoint(i + 1, n, y1, rx1, rz1),
+               RingPoint(i, n, y1, rx1, rz1));
+}
+
+// Ellipsoid dome rings from the equator (y0) to a pole at y0 + dir * height.
+void Dome(PartWriter& w, int n, int rings, float y0, float height, float dir, float rx, float rz) {
+    for (int r = 0; r < rings; ++r) {
+        float a0 = (kTwoPi / 4) * float(r) / rings, a1 = (kTwoPi / 4) * float(r + 1) / rings;
+        float ya = y0 + dir * height * std::sin(a0), yb = y0 + dir * height * std::sin(a1);
+        float ka = std::cos(a0), kb = r + 1 == rings ? 0.0f : std::cos(a1);
+        if (r + 1 == rings) {
+            for (int i = 0; i < n; ++i)
+                w.Triangle(RingPoint(i, n, ya, rx * ka, rz * ka), RingPoint(i + 1, n, ya, rx * ka, rz * ka), {0, yb, 0});
+        } else {
+            Band(w, n, ya, rx * ka, rz * ka, yb, rx * kb, rz * kb);
+        }
+    }
+}
+
+int SphereRings(int n) { return std::max(n / 2, 2); }
+int DomeRings(int n) { return std::max(n / 4, 1); }
+
+}  // namespace
+
+int PrimitiveTriangles(const Primitive& p) {
+    const int n = std::max(p.segments, 3);
+    switch (p.shape) {
+        case PrimitiveShape::Box: return 12;
+        case PrimitiveShape::Cylinder: return 2 * n + 2 * (n - 2);
+        case PrimitiveShape::Cone: return n + (n - 2);
+        case PrimitiveShape::Sphere: return 2 * n * (SphereRings(n) - 1);
+        case PrimitiveShape::Capsule: {
+            int dome = n + (DomeRings(n) - 1) * 2 * n;
+            float r = 0.5f * std::min(p.size.x, p.size.z);
+            return 2 * dome + (p.size.y > 2 * r ? 2 * n : 0);
+        }
+    }
+    return 0;
+}
+
+void AppendPrimitive(MeshData& mesh, const Primitive& p) {
+    PartWriter w(mesh, p);
+    const int n = std::max(p.segments, 3);
+    const glm::vec3 h = p.size * 0.5f;
+    switch (p.shape) {
+        case PrimitiveShape::Box: {
+            glm::vec3 c[8];
+            for (int i = 0; i < 8; ++i) c[i] = {(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+            w.Quad(c[0], c[1], c[3], c[2]);  // -z
+            w.Quad(c[4], c[5], c[7], c[6]);  // +z
+            w.Quad(c[0], c[2], c[6], c[4]);  // -x
+            w.Quad(c[1], c[3], c[7], c[5]);  // +x
+            w.Quad(c[0], c[1], c[5], c[4]);  // -y
+            w.Quad(c[2], c[3], c[7], c[6]);  // +y
+            break;
+        }
+        case PrimitiveShape::Cylinder:
+            Band(w, n, -h.y, h.x, h.z, h.y, h.x, h.z);
+            Cap(w, n, -h.y, h.x, h.z);
+            Cap(w, n, h.y, h.x, h.z);
+            break;
+        case PrimitiveShape::Cone:
+            for (int i = 0; i < n; ++i)
+                w.Triangle(RingPoint(i, n, -h.y, h.x, h.z), RingPoint(i + 1, n, -h.y, h.x, h.z), {0, h.y, 0});
+            Cap(w, n, -h.y, h.x, h.z);
+            break;
+        case PrimitiveShape::Sphere: {
+            const int rings = SphereRings(n);
+            // Latitude rings from the south pole to the north pole.
+            auto lat = [&](int r) { return -kTwoPi / 4 + (kTwoPi / 2) * float(r) / rings; };
+            for (int r = 0; r < rings; ++r) {
+                float y0 = h.y * std::sin(lat(r)), y1 = h.y * std::sin(lat(r + 1));
+                float k0 = std::cos(lat(r)), k1 = std::cos(lat(r + 1));
+                if (r == 0)
+                    for (int i = 0; i < n; ++i)
+                        w.Triangle({0, -h.y, 0}, RingPoint(i, n, y1, h.x * k1, h.z * k1), RingPoint(i + 1, n, y1, h.x * k1, h.z * k1));
+                else if (r == rings - 1)
+                    for (int i = 0; i < n; ++i)
+                        w.Triangle(RingPoint(i, n, y0, h.x * k0, h.z * k0), RingPoint(i + 1, n, y0, h.x * k0, h.z * k0), {0, h.y, 0});
+                else
+                    Band(w, n, y0, h.x * k0, h.z * k0, y1, h.x * k1, h.z * k1);
+            }
+            break;
+        }
+        case PrimitiveShape::Capsule: {
+            // The domes are as tall as the narrower radius; the straight part takes the rest.
+            const float r = std::min(h.x, h.z);
+            const float straight = std::max(h.y - r, 0.0f);
+            const float dome = std::min(r, h.y);
+            Dome(w, n, DomeRings(n), straight, dome, 1.0f, h.x, h.z);
+            Dome(w, n, DomeRings(n), -straight, dome, -1.0f, h.x, h.z);
+            if (straight > 0.0f) Band(w, n, -straight, h.x, h.z, straight, h.x, h.z);
+            break;
+        }
+    }
+}
+
+MeshData BuildModel(const ModelDesc& model) {
+    MeshData mesh;
+    size_t tris = 0;
+    for (const Primitive& p : model.parts) tris += size_t(PrimitiveTriangles(p));
+    mesh.positions.reserve(tris * 3);
+    mesh.normals.reserve(tris * 3);
+    mesh.colours.reserve(tris * 3);
+    for (const Primitive& p : model.parts) AppendPrimitive(mesh, p);
+    return mesh;
+}
+
+ModelDesc ParseModelJson(const nlohmann::json& j) {
+    using namespace json_fields;
+    RequireObject(j, "");
+    CheckKeys(j, "", {"parts", "name"});
+    auto parts = j.find("parts");
+    if (parts == j.end()) Fail("/parts", "an array of parts", nullptr);
+    if (!parts->is_array()) Fail("/parts", "an array of parts", *parts);
+
+    ModelDesc model;
+    for (size_t i = 0; i < parts->size(); ++i) {
+        const std::string path = Child("/parts", i);
+        const json& pj = RequireObject((*parts)[i], path);
+        CheckKeys(pj, path, {"shape", "color", "position", "rotation", "size", "segments", "name"});
+        Primitive p;
+        auto shape = pj.find("shape");
+        static const std::pair<const char*, PrimitiveShape> kShapes[] = {{"box", PrimitiveShape::Box},
+                                                                          {"cylinder", PrimitiveShape::Cylinder},
+                                                                          {"cone", PrimitiveShape::Cone},
+                                                                          {"sphere", PrimitiveShape::Sphere},
+                                                                          {"capsule", PrimitiveShape::Capsule}};
+        bool found = false;
+        if (shape != pj.end() && shape->is_string())
+            for (const auto& [name, s] : kShapes)
+                if (*shape == name) p.shape = s, found = true;
+        if (!found)
+            Fail(Child(path, "shape"), "one of box, cylinder, cone, sphere, capsule",
+                 shape == pj.end() ? nlohmann::json(nullptr) : *shape);
+        if (auto c = pj.find("color"); c != pj.end()) p.colour = Colour(*c, Child(path, "color"));
+        p.position = ReadVec3(pj, "position", path, p.position);
+        p.rotation = ReadVec3(pj, "rotation", path, p.rotation);
+        p.size = ReadVec3(pj, "size", path, p.size);
+        if (p.size.x < 0 || p.size.y < 0 || p.size.z < 0) Fail(Child(path, "size"), "sizes of 0 or more", pj["size"]);
+        p.segments = ReadInt(pj, "segments", path, p.segments, 3, 64);
+        model.parts.push_back(p);
+    }
+    return model;
+}
+
+}  // namespace sw

@@ -1,0 +1,212 @@
+#include "engine/render/Renderer.h"
+
+#include <stdexcept>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include "engine/core/Log.h"
+
+namespace sw {
+namespace {
+constexpr int kMaxTextureSize = 8192;
+
+MeshInfo Describe(const MeshData& d) {
+    MeshInfo info;
+    if (!d.positions.empty()) {
+        info.boundsMin = info.boundsMax = d.positions[0];
+        for (const glm::vec3& p : d.positions) {
+            info.boundsMin = glm::min(info.boundsMin, p);
+            info.boundsMax = glm::max(info.boundsMax, p);
+        }
+    }
+    info.triangles = static_cast<int>(d.TriangleCount());
+    info.hasUvs = !d.uvs.empty();
+    return info;
+}
+}  // namespace
+
+glm::mat4 FrameView::ViewMatrix() const {
+    return glm::inverse(glm::translate(glm::mat4(1.0f), cameraPosition) * glm::mat4_cast(cameraRotation));
+}
+
+glm::mat4 FrameView::ProjectionMatrix() const {
+    float aspect = viewportHeight > 0 ? float(viewportWidth) / float(viewportHeight) : 1.0f;
+    return glm::perspective(glm::radians(fieldOfViewDegrees), aspect, nearPlane, farPlane);
+}
+
+bool ValidateMeshData(const MeshData& d, std::string& why) {
+    const size_t n = d.positions.size();
+    if (!d.normals.empty() && d.normals.size() != n) why = "normals count differs from positions count";
+    else if (!d.colours.empty() && d.colours.size() != n) why = "colours count differs from positions count";
+    else if (!d.uvs.empty() && d.uvs.size() != n) why = "uvs count differs from positions count";
+    else if ((d.indices.empty() ? n : d.indices.size()) % 3 != 0) why = "vertex or index count is not a multiple of 3";
+    else {
+        for (uint32_t i : d.indices)
+            if (i >= n) {
+                why = "index " + std::to_string(i) + " is out of range (" + std::to_string(n) + " vertices)";
+                return false;
+            }
+        return true;
+    }
+    return false;
+}
+
+MeshHandle Renderer::CreateMesh(const MeshData& data) {
+    std::string why;
+    if (!ValidateMeshData(data, why)) {
+        Log::Error("renderer: mesh refused: " + why);
+        return {};
+    }
+    MeshHandle h = meshes_.Insert(Describe(data));
+    UploadMesh(h.index, data);
+    return h;
+}
+
+bool Renderer::UpdateMesh(MeshHandle mesh, const MeshData& data) {
+    MeshInfo* info = meshes_.Get(mesh);
+    if (!info) return false;
+    std::string why;
+    if (!ValidateMeshData(data, why)) {
+        Log::Error("renderer: mesh update refused: " + why);
+        return false;
+    }
+    *info = Describe(data);
+    UploadMesh(mesh.index, data);
+    return true;
+}
+
+void Renderer::DestroyMesh(MeshHandle mesh) {
+    if (meshes_.Remove(mesh)) ReleaseMesh(mesh.index);
+}
+
+TextureHandle Renderer::CreateTexture(int width, int height, const uint8_t* rgba, bool repeat, bool linear) {
+    if (width <= 0 || height <= 0 || width > kMaxTextureSize || height > kMaxTextureSize || !rgba) {
+        Log::Error("renderer: texture refused: size " + std::to_string(width) + "x" + std::to_string(height) +
+                   (rgba ? "" : " without pixels"));
+        return {};
+    }
+    TextureHandle h = textures_.Insert({width, height});
+    UploadTexture(h.index, width, height, rgba, repeat, linear);
+    return h;
+}
+
+TextureHandle Renderer::CreateTexture(const Image& image, bool repeat, bool linear) {
+    if (image.rgba.size() != size_t(image.width) * size_t(image.height) * 4 || image.rgba.empty()) {
+        Log::Error("renderer: texture refused: image pixel count does not match its size");
+        return {};
+    }
+    return CreateTexture(image.width, image.height, image.rgba.data(), repeat, linear);
+}
+
+TextureHandle Renderer::LoadTexture(const std::string& path, bool repeat, bool linear) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        Log::Warning("renderer: cannot load texture " + path + ": " + stbi_failure_reason());
+        return {};
+    }
+    TextureHandle t = CreateTexture(w, h, pixels, repeat, linear);
+    stbi_image_free(pixels);
+    return t;
+}
+
+void Renderer::DestroyTexture(TextureHandle texture) {
+    if (textures_.Remove(texture)) ReleaseTexture(texture.index);
+}
+
+MaterialHandle Renderer::CreateMaterial(const MaterialDesc& desc) { return materials_.Insert(desc); }
+
+MaterialDesc& Renderer::EditMaterial(MaterialHandle material) {
+    MaterialDesc* m = materials_.Get(material);
+    if (!m) throw std::invalid_argument("renderer: EditMaterial on an empty or destroyed material");
+    return *m;
+}
+
+MaterialHandle Renderer::CloneMaterial(MaterialHandle material) {
+    const MaterialDesc* m = materials_.Get(material);
+    if (!m) return {};
+    MaterialDesc copy = *m;  // Insert may grow the pool and move *m
+    return materials_.Insert(copy);
+}
+
+void Renderer::DestroyMaterial(MaterialHandle material) { materials_.Remove(material); }
+
+const FontAtlas& Renderer::Font() {
+    if (!fontTried_) {
+        fontTried_ = true;
+        font_.Load(FontAtlas::kDefaultFontPath);
+    }
+    return font_;
+}
+
+void Renderer::BeginFrame(const FrameView& view) { queue_.Begin(view); }
+
+void Renderer::DrawMesh(MeshHandle mesh, MaterialHandle material, const glm::mat4& world, const DrawFlags& flags) {
+    queue_.draws.push_back({mesh, material, world, flags});
+}
+
+void Renderer::DrawParticles(std::span<const ParticleInstance> particles, TextureHandle texture) {
+    if (particles.empty()) return;
+    queue_.particleRanges.push_back({uint32_t(queue_.particles.size()), uint32_t(particles.size()), texture});
+    queue_.particles.insert(queue_.particles.end(), particles.begin(), particles.end());
+}
+
+void Renderer::DrawWorldText(std::string_view text, const glm::vec3& position, float size, const glm::vec4& colour) {
+    QueueWorldText(text, position, glm::quat(1, 0, 0, 0), true, size, colour);
+}
+
+void Renderer::DrawWorldText(std::string_view text, const glm::vec3& position, const glm::quat& rotation, float size,
+                             const glm::vec4& colour) {
+    QueueWorldText(text, position, rotation, false, size, colour);
+}
+
+void Renderer::QueueWorldText(std::string_view text, const glm::vec3& position, const glm::quat& rotation,
+                              bool billboard, float size, const glm::vec4& colour) {
+    const FontAtlas& font = Font();
+    uint32_t first = uint32_t(queue_.worldGlyphs.size());
+    font.Layout(text, size, UiRect{}, TextAlign::Center, queue_.worldGlyphs);
+    uint32_t count = uint32_t(queue_.worldGlyphs.size()) - first;
+    if (count == 0) return;
+    queue_.worldTexts.push_back({first, count, position, rotation, billboard, colour});
+}
+
+void Renderer::DrawUiRect(const UiRect& rect, const glm::vec4& colour, TextureHandle sprite, const glm::vec4& uv,
+                          const UiFill& fill) {
+    if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
+    queue_.ui.push_back({rect, uv, colour, sprite, fill, false});
+}
+
+void Renderer::DrawUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
+                          TextAlign align) {
+    glyphScratch_.clear();
+    Font().Layout(text, sizePx, rect, align, glyphScratch_);
+    for (const GlyphQuad& g : glyphScratch_)
+        queue_.ui.push_back({UiRect{g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0}, glm::vec4(g.u0, g.v0, g.u1, g.v1), colour,
+                             TextureHandle{}, UiFill{}, true});
+}
+
+glm::vec2 Renderer::MeasureText(std::string_view text, float sizePx) { return Font().Measure(text, sizePx); }
+
+void Renderer::EndFrame() {
+    queue_.Finish(meshes_, materials_);
+    stats_ = {};
+    Render(queue_, stats_);
+}
+
+bool Renderer::SaveScreenshotPng(const std::string& path) {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!ReadPixels(pixels, w, h)) {
+        Log::Warning("renderer: no pixels to save to " + path);
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4)) {
+        Log::Warning("renderer: cannot write screenshot " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sw

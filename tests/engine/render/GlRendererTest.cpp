@@ -1,0 +1,185 @@
+#include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image.h>
+
+#include "engine/render/ModelBuilder.h"
+#include "engine/render/ProceduralTextures.h"
+#include "tests/engine/render/OffscreenGl.h"
+
+namespace sw::test {
+namespace {
+
+FrameView Camera(int w, int h) {
+    FrameView v;
+    v.cameraPosition = {0.0f, 6.0f, 8.0f};
+    v.cameraRotation = glm::angleAxis(glm::radians(-35.0f), glm::vec3(1, 0, 0));
+    v.clearColour = {0.6f, 0.75f, 0.9f, 1.0f};
+    v.viewportWidth = w;
+    v.viewportHeight = h;
+    return v;
+}
+
+// Where a world point lands in ReadPixels coordinates (origin top-left).
+glm::ivec2 ScreenOf(const FrameView& v, glm::vec3 p) {
+    glm::vec3 s = glm::project(p, v.ViewMatrix(), v.ProjectionMatrix(),
+                               glm::vec4(0, 0, v.viewportWidth, v.viewportHeight));
+    return {int(s.x), v.viewportHeight - 1 - int(s.y)};
+}
+
+MeshData Box(glm::vec3 size, glm::vec4 colour = glm::vec4(1.0f)) {
+    ModelDesc m;
+    m.parts.push_back({PrimitiveShape::Box, colour, {0, 0, 0}, {0, 0, 0}, size, 8});
+    return BuildModel(m);
+}
+
+const DrawFlags kNoShadow{false, {}};
+
+MaterialDesc Colour(glm::vec4 c) {
+    MaterialDesc m;
+    m.colour = c;
+    return m;
+}
+
+class GlRendererTest : public OffscreenGl {};
+
+// The reference scene: sky, snow ground, a red box, a UI rect, a half-filled bar.
+TEST_F(GlRendererTest, SceneRegionsHaveTheirColours) {
+    Renderer& r = *renderer_;
+    MeshHandle ground = r.CreateMesh(Box({20, 0.1f, 20}));
+    MeshHandle box = r.CreateMesh(Box({1, 1, 1}, {0.9f, 0.25f, 0.25f, 1}));
+    TextureHandle snow = r.CreateTexture(MakeSnowGround(128), true, true);
+    MaterialDesc groundDesc;
+    groundDesc.texture = snow;
+    groundDesc.textureScale = {0.25f, 0.25f};
+    MaterialHandle groundMat = r.CreateMaterial(groundDesc);
+    MaterialHandle plain = r.CreateMaterial({});
+
+    const FrameView view = Camera(kWidth, kHeight);
+    r.BeginFrame(view);
+    r.DrawMesh(ground, groundMat, glm::translate(glm::mat4(1), {0, -0.05f, 0}), kNoShadow);
+    r.DrawMesh(box, plain, glm::translate(glm::mat4(1), {0, 0.5f, 0}));
+    r.DrawUiRect({10, 10, 60, 30}, {0, 0, 1, 1});
+    r.DrawUiRect({20, 400, 200, 20}, {0.2f, 0.2f, 0.2f, 1});
+    r.DrawUiRect({20, 400, 200, 20}, {0, 1, 0, 1}, {}, {0, 0, 1, 1}, {FillMode::Horizontal, 0.5f, 0});
+    r.EndFrame();
+    Read();
+    SaveShot("scene");
+    ASSERT_EQ(width_, kWidth);
+    ASSERT_EQ(height_, kHeight);
+
+    Pixel sky = At(kWidth / 2, 2);
+    EXPECT_NEAR(sky.r, 153, 2);
+    EXPECT_NEAR(sky.g, 191, 2);
+    EXPECT_NEAR(sky.b, 230, 2);
+
+    glm::ivec2 boxFront = ScreenOf(view, {0, 0.5f, 0.5f});
+    Pixel red = At(boxFront.x, boxFront.y);
+    EXPECT_GT(red.r, red.g + 60) << "box front at " << boxFront.x << "," << boxFront.y;
+    EXPECT_GT(red.r, red.b + 60);
+
+    glm::ivec2 snowAt = ScreenOf(view, {2.5f, 0, 3.0f});
+    Pixel g = At(snowAt.x, snowAt.y);
+    EXPECT_GT(g.r, 150);
+    EXPECT_GT(g.b, 170);
+    EXPECT_LE(g.r, g.b);  // snow leans blue, never warm
+
+    // Ground under the box, just beside it on the light-facing side, is darkened by the blob.
+    glm::ivec2 shade = ScreenOf(view, {0, 0, 0.58f});
+    Pixel s = At(shade.x, shade.y);
+    Pixel open = At(ScreenOf(view, {3.5f, 0, 0.58f}).x, shade.y);
+    EXPECT_LT(s.r + s.g + s.b, open.r + open.g + open.b - 20);
+
+    Pixel ui = At(40, 25);
+    EXPECT_EQ(ui.r, 0);
+    EXPECT_EQ(ui.g, 0);
+    EXPECT_EQ(ui.b, 255);
+
+    Pixel filled = At(60, 410), empty = At(180, 410);
+    EXPECT_EQ(filled.g, 255);
+    EXPECT_EQ(filled.r, 0);
+    EXPECT_NEAR(empty.g, 51, 1);
+    EXPECT_NEAR(empty.r, 51, 1);
+    // The fill edge sits at the middle of the bar.
+    EXPECT_EQ(At(118, 410).g, 255);
+    EXPECT_NEAR(At(122, 410).g, 51, 1);
+
+    for (auto h : {ground, box}) r.DestroyMesh(h);
+    r.DestroyTexture(snow);
+}
+
+TEST_F(GlRendererTest, IdenticalMeshesShareOneInstancedCall) {
+    Renderer& r = *renderer_;
+    MeshHandle box = r.CreateMesh(Box({0.3f, 0.3f, 0.3f}));
+    MaterialHandle a = r.CreateMaterial(Colour({0.8f, 0.6f, 0.9f, 1}));
+    MaterialHandle b = r.CreateMaterial(Colour({0.6f, 0.9f, 0.8f, 1}));
+    r.BeginFrame(Camera(kWidth, kHeight));
+    for (int i = 0; i < 1000; ++i) {
+        glm::mat4 m = glm::translate(glm::mat4(1), {float(i % 40) * 0.4f - 8, 0.15f, float(i / 40) * -0.4f + 2});
+        r.DrawMesh(box, i % 2 ? a : b, m, kNoShadow);
+    }
+    r.EndFrame();
+    EXPECT_EQ(r.Stats().draw_calls, 2);
+    EXPECT_EQ(r.Stats().triangles, 12000);
+
+    // With shadows on, the blobs add one more instanced call, not a thousand.
+    r.BeginFrame(Camera(kWidth, kHeight));
+    for (int i = 0; i < 1000; ++i) r.DrawMesh(box, a, glm::translate(glm::mat4(1), {float(i % 40) * 0.4f, 0, 0}));
+    r.EndFrame();
+    EXPECT_LT(r.Stats().draw_calls, 10);
+    r.DestroyMesh(box);
+}
+
+TEST_F(GlRendererTest, OutlineShowsAroundTheMeshOnly) {
+    Renderer& r = *renderer_;
+    MeshHandle box = r.CreateMesh(Box({1, 1, 1}, {0.3f, 0.3f, 0.9f, 1}));
+    MaterialHandle m = r.CreateMaterial({});
+    const FrameView view = Camera(kWidth, kHeight);
+    DrawFlags flags{.castShadow = false, .outline = {true, {1, 1, 0, 1}, 0.08f}};
+    r.BeginFrame(view);
+    r.DrawMesh(box, m, glm::translate(glm::mat4(1), {0, 0.5f, 0}), flags);
+    r.EndFrame();
+    Read();
+    // Just past the box's right edge the outline colour shows; the box face stays blue.
+    glm::ivec2 edge = ScreenOf(view, {0.5f, 0.5f, 0.5f});
+    bool yellowNearEdge = false;
+    for (int dx = 1; dx <= 6; ++dx) {
+        Pixel p = At(edge.x + dx, edge.y);
+        yellowNearEdge |= p.r > 200 && p.g > 200 && p.b < 80;
+    }
+    EXPECT_TRUE(yellowNearEdge);
+    glm::ivec2 face = ScreenOf(view, {0, 0.5f, 0.5f});
+    Pixel f = At(face.x, face.y);
+    EXPECT_GT(f.b, f.r + 40);
+    r.DestroyMesh(box);
+}
+
+TEST_F(GlRendererTest, TextAndScreenshotRoundTrip) {
+    Renderer& r = *renderer_;
+    FrameView view = Camera(kWidth, kHeight);
+    r.BeginFrame(view);
+    r.DrawUiRect({0, 0, float(kWidth), 60}, {1, 0, 0, 1});  // red band at the top
+    r.DrawUiText("Sleigh 42", {10, 100, 250, 60}, 40, {0.1f, 0.1f, 0.1f, 1}, TextAlign::Center);
+    r.EndFrame();
+    Read();
+    int dark = 0;
+    for (int y = 100; y < 160; ++y)
+        for (int x = 10; x < 260; ++x) dark += At(x, y).r < 60 ? 1 : 0;
+    EXPECT_GT(dark, 300) << "glyphs drawn";
+    EXPECT_EQ(At(5, 130).r, 153) << "nothing drawn outside the text";
+
+    const std::string path = std::string(SW_BINARY_DIR) + "/render_text_test.png";
+    ASSERT_TRUE(r.SaveScreenshotPng(path));
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(png[0], 255) << "first row of the file is the top of the screen";
+    EXPECT_EQ(png[(size_t(h - 1) * w) * 4], 153);
+    stbi_image_free(png);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace sw::test
