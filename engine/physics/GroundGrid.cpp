@@ -1,7 +1,6 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace sw {
 namespace {
@@ -10,10 +9,12 @@ namespace {
 constexpr float kMaxCell = float(1 << 24);
 
 int32_t CellCoord(float v, float inverseCell) {
-    float c = std::floor(v * inverseCell);
+    float c = v * inverseCell;
     if (!(c > -kMaxCell)) c = -kMaxCell;  // also catches NaN
     if (c > kMaxCell) c = kMaxCell;
-    return int32_t(c);
+    // Rounds down without a library call; this runs for every move and query.
+    const int32_t i = int32_t(c);
+    return float(i) > c ? i - 1 : i;
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void GroundGrid::Insert(uint32_t id, const Aabb& bounds, GridSpan& span) {
         return;
     }
     for (int32_t x = span.x0; x <= span.x1; ++x) {
-        for (int32_t z = span.z0; z <= span.z1; ++z) cells_[Key(x, z)].push_back(id);
+        for (int32_t z = span.z0; z <= span.z1; ++z) CellAt(Key(x, z)).push_back(id);
     }
 }
 
@@ -60,12 +61,46 @@ void GroundGrid::Remove(uint32_t id, GridSpan& span) {
     } else {
         for (int32_t x = span.x0; x <= span.x1; ++x) {
             for (int32_t z = span.z0; z <= span.z1; ++z) {
-                auto it = cells_.find(Key(x, z));
-                if (it != cells_.end()) Unlist(it->second, id);
+                const uint32_t cell = Find(Key(x, z));
+                if (cell != kEmpty) Unlist(cells_[cell], id);
             }
         }
     }
     span = GridSpan{};
+}
+
+uint32_t GroundGrid::Find(uint64_t key) const {
+    if (slots_.empty()) return kEmpty;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) >> 32 & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.cell == kEmpty || slot.key == key) return slot.cell;
+    }
+}
+
+std::vector<uint32_t>& GroundGrid::CellAt(uint64_t key) {
+    // Kept at most half full so probes stay short.
+    if (2 * (cells_.size() + 1) > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(key) >> 32 & mask;
+    while (slots_[i].cell != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
+    if (slots_[i].cell == kEmpty) {
+        slots_[i] = {key, uint32_t(cells_.size())};
+        cells_.emplace_back();
+    }
+    return cells_[slots_[i].cell];
+}
+
+void GroundGrid::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.cell == kEmpty) continue;
+        size_t i = Hash(slot.key) >> 32 & mask;
+        while (slots_[i].cell != kEmpty) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
 }
 
 void GroundGrid::Unlist(std::vector<uint32_t>& list, uint32_t id) {

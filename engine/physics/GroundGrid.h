@@ -3,7 +3,6 @@
 // cell its bounds cover, so an entry that stays in its cells costs nothing per step.
 // Entries covering too many cells (a level-sized trigger) sit in one list every query sees.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Shapes.h"
@@ -36,19 +35,20 @@ public:
         const int64_t count = (int64_t(s.x1) - s.x0 + 1) * (int64_t(s.z1) - s.z0 + 1);
         if (count > int64_t(cells_.size())) {
             // A query wider than the populated ground: walk the cells that exist instead.
-            for (const auto& [key, ids] : cells_) {
-                const int32_t x = int32_t(uint32_t(key >> 32));
-                const int32_t z = int32_t(uint32_t(key));
+            for (const Slot& slot : slots_) {
+                if (slot.cell == kEmpty) continue;
+                const int32_t x = int32_t(uint32_t(slot.key >> 32));
+                const int32_t z = int32_t(uint32_t(slot.key));
                 if (x < s.x0 || x > s.x1 || z < s.z0 || z > s.z1) continue;
-                for (uint32_t id : ids) visit(id);
+                for (uint32_t id : cells_[slot.cell]) visit(id);
             }
             return;
         }
         for (int32_t x = s.x0; x <= s.x1; ++x) {
             for (int32_t z = s.z0; z <= s.z1; ++z) {
-                auto it = cells_.find(Key(x, z));
-                if (it == cells_.end()) continue;
-                for (uint32_t id : it->second) visit(id);
+                const uint32_t cell = Find(Key(x, z));
+                if (cell == kEmpty) continue;
+                for (uint32_t id : cells_[cell]) visit(id);
             }
         }
     }
@@ -65,11 +65,22 @@ private:
     }
     static void Unlist(std::vector<uint32_t>& list, uint32_t id);
 
+    // Cell lookup: open addressing with linear probing over a power-of-two table. Cells are
+    // never removed, so walking back and forth over the same ground allocates nothing.
+    static constexpr uint32_t kEmpty = ~0u;
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t cell = kEmpty;
+    };
+    static uint64_t Hash(uint64_t key) { return (key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull; }
+    uint32_t Find(uint64_t key) const;
+    std::vector<uint32_t>& CellAt(uint64_t key);  // creates the cell when missing
+    void Grow();
+
     float cellSize_;
     float inverseCell_;
-    // Cells are kept once created, even when empty, so walking back and forth over the
-    // same ground allocates nothing.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+    std::vector<Slot> slots_;
+    std::vector<std::vector<uint32_t>> cells_;
     std::vector<uint32_t> large_;
 };
 

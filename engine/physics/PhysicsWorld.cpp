@@ -47,19 +47,21 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
     } else {
         index = uint32_t(colliders_.size());
         colliders_.emplace_back();
+        proxies_.emplace_back();
+        shapes_.emplace_back();
     }
     Collider& c = colliders_[index];
     c.alive = true;
-    c.trigger = desc.isTrigger;
     c.enabled = desc.enabled;
     c.dirty = Dirty::Clean;
-    c.body = bodySlot;
     c.layers = desc.layers;
     c.userData = desc.userData;
     c.desc = desc;
     c.pose = Pose{};
     c.span = GridSpan{};
-    c.stamp = 0;
+    proxies_[index] = Proxy{};
+    proxies_[index].trigger = desc.isTrigger;
+    proxies_[index].body = bodySlot;
     RefreshShape(index);
     if (bodySlot != kNone) bodies_[bodySlot].colliders.push_back(index);
     if (c.enabled) MarkDirty(index);
@@ -99,7 +101,7 @@ void PhysicsWorld::SetEnabled(ColliderId id, bool enabled) {
     if (c.enabled == enabled) return;
     c.enabled = enabled;
     if (enabled) {
-        grid_.Insert(id.index, c.bounds, c.span);
+        grid_.Insert(id.index, proxies_[id.index].bounds, c.span);
         MarkDirty(id.index);
     } else {
         grid_.Remove(id.index, c.span);
@@ -122,23 +124,27 @@ void PhysicsWorld::SetPose(ColliderId id, glm::vec3 position, glm::quat rotation
 void PhysicsWorld::SetBody(ColliderId id, BodyId body) {
     Collider& c = Get(id);
     const uint32_t slot = BodySlot(body);
-    if (slot == c.body) return;
+    if (slot == proxies_[id.index].body) return;
     DetachFromBody(id.index);
-    c.body = slot;
+    proxies_[id.index].body = slot;
     if (slot != kNone) bodies_[slot].colliders.push_back(id.index);
     DropUnqualifiedPairs(id.index);
     if (c.enabled) MarkDirty(id.index);
 }
 
 BodyId PhysicsWorld::BodyOf(ColliderId id) const {
-    const Collider& c = Get(id);
-    if (c.body == kNone) return {};
-    return {c.body, bodies_[c.body].generation};
+    Get(id);
+    const uint32_t slot = proxies_[id.index].body;
+    if (slot == kNone) return {};
+    return {slot, bodies_[slot].generation};
 }
 
 uint64_t PhysicsWorld::UserData(ColliderId id) const { return Get(id).userData; }
 
-const WorldShape& PhysicsWorld::Shape(ColliderId id) const { return Get(id).shape; }
+const WorldShape& PhysicsWorld::Shape(ColliderId id) const {
+    Get(id);
+    return shapes_[id.index];
+}
 
 // ---- bodies -------------------------------------------------------------------------
 
@@ -159,7 +165,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     if (!IsValid(id)) return;
     Body& body = bodies_[id.index];
     for (uint32_t index : body.colliders) {
-        colliders_[index].body = kNone;
+        proxies_[index].body = kNone;
         DropUnqualifiedPairs(index);
         if (colliders_[index].enabled) MarkDirty(index);
     }
@@ -182,7 +188,7 @@ uint32_t PhysicsWorld::BodySlot(BodyId id) const {
 
 // ---- bookkeeping --------------------------------------------------------------------
 
-bool PhysicsWorld::Qualifies(const Collider& a, const Collider& b) const {
+bool PhysicsWorld::Qualifies(const Proxy& a, const Proxy& b) {
     if (!a.trigger && !b.trigger) return false;
     if (a.body == kNone && b.body == kNone) return false;
     return a.body != b.body;
@@ -197,9 +203,9 @@ void PhysicsWorld::MarkDirty(uint32_t index) {
 
 void PhysicsWorld::RefreshShape(uint32_t index) {
     Collider& c = colliders_[index];
-    c.shape = MakeWorldShape(c.desc, c.pose);
-    c.bounds = c.shape.Bounds();
-    if (c.enabled) grid_.Move(index, c.bounds, c.span);
+    shapes_[index] = MakeWorldShape(c.desc, c.pose);
+    proxies_[index].bounds = shapes_[index].Bounds();
+    if (c.enabled) grid_.Move(index, proxies_[index].bounds, c.span);
 }
 
 void PhysicsWorld::DropPairs(uint32_t index) {
@@ -209,20 +215,20 @@ void PhysicsWorld::DropPairs(uint32_t index) {
 void PhysicsWorld::DropUnqualifiedPairs(uint32_t index) {
     std::erase_if(pairs_, [&](uint64_t k) {
         return (First(k) == index || Second(k) == index) &&
-               !Qualifies(colliders_[First(k)], colliders_[Second(k)]);
+               !Qualifies(proxies_[First(k)], proxies_[Second(k)]);
     });
 }
 
 void PhysicsWorld::DetachFromBody(uint32_t index) {
-    Collider& c = colliders_[index];
-    if (c.body == kNone) return;
-    std::erase(bodies_[c.body].colliders, index);
-    c.body = kNone;
+    Proxy& p = proxies_[index];
+    if (p.body == kNone) return;
+    std::erase(bodies_[p.body].colliders, index);
+    p.body = kNone;
 }
 
 uint32_t PhysicsWorld::NextStamp() const {
     if (++stamp_ == 0) {
-        for (const Collider& c : colliders_) c.stamp = 0;
+        for (const Proxy& p : proxies_) p.stamp = 0;
         stamp_ = 1;
     }
     return stamp_;
@@ -241,13 +247,14 @@ void PhysicsWorld::Step() {
         c.dirty = Dirty::Tested;
         if (!c.enabled) continue;
         const uint32_t stamp = NextStamp();
-        c.stamp = stamp;
-        grid_.Query(c.bounds, [&](uint32_t other) {
-            const Collider& o = colliders_[other];
+        const Proxy& p = proxies_[index];
+        p.stamp = stamp;
+        grid_.Query(p.bounds, [&](uint32_t other) {
+            const Proxy& o = proxies_[other];
             if (o.stamp == stamp) return;
             o.stamp = stamp;
-            if (!Qualifies(c, o) || !BoundsOverlap(c.bounds, o.bounds)) return;
-            if (ShapesOverlap(c.shape, o.shape)) found_.push_back(PairKey(index, other));
+            if (!Qualifies(p, o) || !BoundsOverlap(p.bounds, o.bounds)) return;
+            if (ShapesOverlap(shapes_[index], shapes_[other])) found_.push_back(PairKey(index, other));
         });
     }
     std::sort(found_.begin(), found_.end());
@@ -304,13 +311,13 @@ void PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, std::vector<Col
     const uint32_t stamp = NextStamp();
     candidates_.clear();
     grid_.Query(probe.Bounds(), [&](uint32_t index) {
-        const Collider& c = colliders_[index];
-        if (c.stamp == stamp) return;
-        c.stamp = stamp;
-        if ((c.layers & filter.layers) == 0) return;
-        if (c.trigger ? !filter.triggers : !filter.solids) return;
-        if (ignoreBody != kNone && c.body == ignoreBody) return;
-        if (ShapesOverlap(probe, c.shape)) candidates_.push_back(index);
+        const Proxy& p = proxies_[index];
+        if (p.stamp == stamp) return;
+        p.stamp = stamp;
+        if (p.trigger ? !filter.triggers : !filter.solids) return;
+        if (ignoreBody != kNone && p.body == ignoreBody) return;
+        if ((colliders_[index].layers & filter.layers) == 0) return;
+        if (ShapesOverlap(probe, shapes_[index])) candidates_.push_back(index);
     });
     std::sort(candidates_.begin(), candidates_.end());
     for (uint32_t index : candidates_) out.push_back(IdOf(index));
@@ -319,11 +326,12 @@ void PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, std::vector<Col
 glm::vec3 PhysicsWorld::MoveCharacter(ColliderId self, glm::vec3 from, glm::vec3 delta,
                                       const std::function<glm::vec3(glm::vec3)>& constrain) const {
     const Collider& me = Get(self);
-    if (!me.shape.IsRound()) {
+    WorldShape mover = shapes_[self.index];
+    if (!mover.IsRound()) {
         throw std::invalid_argument("a character collider must be a sphere or a capsule");
     }
-    WorldShape mover = me.shape;
-    const glm::vec3 offset = me.shape.center - me.pose.position;
+    const uint32_t myBody = proxies_[self.index].body;
+    const glm::vec3 offset = mover.center - me.pose.position;
     const float r = mover.radius;
 
     const glm::vec2 flat{delta.x, delta.z};
@@ -344,11 +352,11 @@ glm::vec3 PhysicsWorld::MoveCharacter(ColliderId self, glm::vec3 from, glm::vec3
             const uint32_t stamp = NextStamp();
             candidates_.clear();
             grid_.Query(mover.Bounds(), [&](uint32_t index) {
-                const Collider& c = colliders_[index];
-                if (c.stamp == stamp) return;
-                c.stamp = stamp;
-                if (index == self.index || c.trigger) return;
-                if (me.body != kNone && c.body == me.body) return;
+                const Proxy& p = proxies_[index];
+                if (p.stamp == stamp) return;
+                p.stamp = stamp;
+                if (index == self.index || p.trigger) return;
+                if (myBody != kNone && p.body == myBody) return;
                 candidates_.push_back(index);
             });
             std::sort(candidates_.begin(), candidates_.end());
@@ -356,7 +364,7 @@ glm::vec3 PhysicsWorld::MoveCharacter(ColliderId self, glm::vec3 from, glm::vec3
             glm::vec2 best{0.0f};
             for (uint32_t index : candidates_) {
                 glm::vec2 push;
-                const float depth = GroundPenetration(mover, colliders_[index].shape, fallback, push);
+                const float depth = GroundPenetration(mover, shapes_[index], fallback, push);
                 if (depth > deepest) {
                     deepest = depth;
                     best = push;

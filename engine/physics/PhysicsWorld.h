@@ -76,21 +76,26 @@ private:
 
     enum class Dirty : uint8_t { Clean, Pending, Tested };
 
+    // Everything about a collider except what the broadphase reads per candidate.
     struct Collider {
         uint32_t generation = 1;
         bool alive = false;
-        bool trigger = false;
         bool enabled = false;
         Dirty dirty = Dirty::Clean;
-        uint32_t body = kNone;  // body slot
         uint32_t layers = 0;
         uint64_t userData = 0;
         ColliderDesc desc;
         Pose pose;
-        WorldShape shape;
-        Aabb bounds;
         GridSpan span;
-        mutable uint32_t stamp = 0;  // last query that visited it (dedupes grid cells)
+    };
+
+    // What every candidate of a query is checked with, packed apart so that a query walks
+    // little memory.
+    struct Proxy {
+        Aabb bounds;
+        uint32_t body = kNone;          // body slot
+        mutable uint32_t stamp = 0;     // last query that visited it (dedupes grid cells)
+        bool trigger = false;
     };
 
     struct Body {
@@ -104,7 +109,7 @@ private:
     uint32_t BodySlot(BodyId id) const;  // kNone for the null id; throws when stale
     ColliderId IdOf(uint32_t index) const { return {index, colliders_[index].generation}; }
 
-    bool Qualifies(const Collider& a, const Collider& b) const;
+    static bool Qualifies(const Proxy& a, const Proxy& b);
     void MarkDirty(uint32_t index);
     void RefreshShape(uint32_t index);
     void DropPairs(uint32_t index);
@@ -119,7 +124,10 @@ private:
     static uint32_t Second(uint64_t key) { return uint32_t(key); }
 
     GroundGrid grid_;
+    // Three parallel arrays indexed by collider slot.
     std::vector<Collider> colliders_;
+    std::vector<Proxy> proxies_;
+    std::vector<WorldShape> shapes_;
     std::vector<uint32_t> freeColliders_;
     std::vector<Body> bodies_;
     std::vector<uint32_t> freeBodies_;
