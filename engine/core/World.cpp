@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -507,7 +508,9 @@ void World::Step(float realSeconds) {
     });
     for (WorldSystem* s : systems_) s->Animate(*this, clock_.deltaTime);
     ForEachStarted([&](Behaviour& b) { Guard(b, "LateUpdate", [&] { b.LateUpdate(); }); });
+    const auto renderStart = std::chrono::steady_clock::now();
     for (WorldSystem* s : systems_) s->Render(*this);
+    lastRenderSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count();
     routines_.ResumeEndOfFrame();
     FlushDestroys();
     if (loadPending_) {

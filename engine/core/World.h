@@ -153,6 +153,9 @@ public:
     void ReportError(const Component* where, const char* hook, const std::string& what);
 
     size_t objectCount() const { return objects_.size(); }
+    // Seconds the last frame spent in the render phase (the report leaves it out of the
+    // simulation cost).
+    double lastRenderSeconds() const { return lastRenderSeconds_; }
     size_t enabledBehaviourCount() const { return enabledCount_; }
 
 private:
@@ -196,6 +199,7 @@ private:
     size_t enabledCount_ = 0;
     std::vector<Ref<Behaviour>> pendingStart_, startScratch_;
     std::vector<ObjectId> destroyQueue_, destroyScratch_;
+    double lastRenderSeconds_ = 0.0;
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;

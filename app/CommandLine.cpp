@@ -1,0 +1,87 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace sw {
+
+const char* Usage() {
+    return "usage: sleighworks [--data-dir DIR] [--headless] [--frames N | --seconds S]\n"
+           "                   [--scene NAME] [--autoplay] [--speed X] [--screenshot PATH]\n"
+           "                   [--report PATH] [--window WxH] [--content DIR] [--check-content]\n";
+}
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        try {
+            size_t used = 0;
+            out = static_cast<T>(std::stod(s, &used));
+            return used == s.size();
+        } catch (...) {
+            return false;
+        }
+    } else {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size();
+    }
+}
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    EngineOptions& o = cl.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                cl.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--check-content") {
+            cl.checkContent = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) break;
+        } else if (a == "--content") {
+            if (!value(o.contentDir)) break;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) break;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) break;
+        } else if (a == "--report") {
+            if (!value(o.report)) break;
+        } else if (a == "--frames") {
+            if (!value(v)) break;
+            if (!ParseNumber(v, o.frames) || o.frames < 0) cl.error = "--frames needs a whole number of frames, not " + v;
+        } else if (a == "--seconds") {
+            if (!value(v)) break;
+            if (!ParseNumber(v, o.seconds) || o.seconds < 0) cl.error = "--seconds needs a number of seconds, not " + v;
+        } else if (a == "--speed") {
+            if (!value(v)) break;
+            if (!ParseNumber(v, o.speed) || o.speed <= 0) cl.error = "--speed needs a positive number, not " + v;
+        } else if (a == "--window") {
+            if (!value(v)) break;
+            size_t x = v.find('x');
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.windowWidth) ||
+                !ParseNumber(v.substr(x + 1), o.windowHeight) || o.windowWidth <= 0 || o.windowHeight <= 0)
+                cl.error = "--window needs WIDTHxHEIGHT, not " + v;
+        } else {
+            cl.error = "unknown option " + a;
+        }
+        if (!cl.error.empty()) break;
+    }
+    if (cl.error.empty() && o.frames >= 0 && o.seconds >= 0) cl.error = "give --frames or --seconds, not both";
+    return cl;
+}
+
+}  // namespace sw

@@ -1,0 +1,43 @@
+// sleighworks: plays the game in a window, or headless for tests and benchmarks.
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+#if __has_include("game/GameSetup.h")
+#include "game/GameSetup.h"
+#define SW_HAS_GAME 1
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    sw::CommandLine cl = sw::ParseCommandLine(args);
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "sleighworks: %s\n%s", cl.error.c_str(), sw::Usage());
+        return 2;
+    }
+    if (cl.help) {
+        std::fputs(sw::Usage(), stdout);
+        return 0;
+    }
+#ifdef SW_HAS_GAME
+    RegisterGameTypes();
+#endif
+    if (cl.checkContent) {
+        std::string dir = cl.options.contentDir.empty() ? sw::Engine::FindContentDir() : cl.options.contentDir;
+        sw::World scratch;
+        sw::Content content(dir, scratch);
+        std::vector<std::string> problems;
+        bool ok = content.CheckAll(problems);
+        for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+        std::fprintf(stderr, "%s: %zu problem(s)\n", ok ? "content ok" : "content has errors", problems.size());
+        return ok ? 0 : 1;
+    }
+    sw::Engine engine(cl.options);
+#ifdef SW_HAS_GAME
+    ConfigureGame(engine);
+#endif
+    return engine.Run();
+}

@@ -1,0 +1,213 @@
+#include "engine/platform/Engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio/Mixer.h"
+#include "engine/audio/RecordingMixer.h"
+#include "engine/audio/SdlMixer.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputState.h"
+#include "engine/platform/SdlWindow.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/store/StoreSystem.h"
+
+namespace sw {
+
+struct Engine::Platform {
+    SdlWindow window;
+    bool sdlVideo = false;
+};
+
+namespace {
+// Going to the background on a phone may be the last chance to run: the world is told
+// (behaviours save, the store commits) before this filter returns.
+int AppEventFilter(void* userdata, SDL_Event* e) {
+    auto* world = static_cast<World*>(userdata);
+    switch (e->type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_TERMINATING:
+            world->NotifyPause(true);
+            world->NotifyFocus(false);
+            return 0;
+        case SDL_APP_DIDENTERFOREGROUND:
+            world->NotifyPause(false);
+            world->NotifyFocus(true);
+            return 0;
+        default:
+            return 1;
+    }
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)), platform_(std::make_unique<Platform>()) {}
+
+Engine::~Engine() {
+    world_.reset();  // scene objects go before the services and the window they use
+    if (platform_->sdlVideo) {
+        SDL_SetEventFilter(nullptr, nullptr);
+        platform_->window.Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+std::string Engine::DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/sleighworks";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/sleighworks";
+    return "./sleighworks-data";
+}
+
+std::string Engine::FindContentDir() {
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("SLEIGHWORKS_CONTENT"); env && *env) return env;
+#ifdef SW_CONTENT_DIR
+    if (fs::exists(fs::path(SW_CONTENT_DIR) / "build.json")) return SW_CONTENT_DIR;
+#endif
+    return "content";
+}
+
+bool Engine::Init() {
+    world_ = std::make_unique<World>();
+    World& w = *world_;
+    if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+    if (options_.contentDir.empty()) options_.contentDir = FindContentDir();
+    w.clock().timeScale = options_.speed > 0 ? options_.speed : 1.0f;
+
+    w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
+    auto* input = w.AddService(std::make_unique<InputState>());
+
+    if (options_.headless) {
+        input->SetScreenSize(1080, 1920);
+        w.AddService<Renderer>(std::make_unique<NullRenderer>());
+        w.AddService<Mixer>(std::make_unique<RecordingMixer>());
+    } else {
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            Log::Error(std::string("cannot start the video system: ") + SDL_GetError());
+            return false;
+        }
+        platform_->sdlVideo = true;
+        if (!platform_->window.Create(options_.windowWidth, options_.windowHeight)) return false;
+        glm::ivec2 size = platform_->window.DrawableSize();
+        input->SetScreenSize(size.x, size.y);
+        std::unique_ptr<Renderer> renderer = GlRenderer::Create();
+        if (!renderer) return false;
+        w.AddService<Renderer>(std::move(renderer));
+        w.AddService<Mixer>(std::make_unique<SdlMixer>());
+        SDL_SetEventFilter(&AppEventFilter, &w);
+    }
+
+    auto* content = w.AddService(std::make_unique<Content>(options_.contentDir, w));
+    content->Install();
+    if (afterInit) afterInit(w);
+    return true;
+}
+
+bool Engine::LoadFirstScene() {
+    auto* content = world_->Service<Content>();
+    bool ok = options_.scene.empty() ? content->LoadSceneByIndex(0) : content->LoadSceneByName(options_.scene);
+    if (!ok) {
+        Log::Error("content failed to load; stopping before the first frame");
+        contentFailed_ = true;
+    }
+    return ok;
+}
+
+bool Engine::PumpEvents() {
+    auto* input = world_->Service<InputState>();
+    input->BeginFrame();
+    if (!platform_->sdlVideo) return true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: return false;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world_->NotifyFocus(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world_->NotifyFocus(true);
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    glm::ivec2 size = platform_->window.DrawableSize();
+                    input->SetScreenSize(size.x, size.y);
+                }
+                break;
+            default: break;
+        }
+        input->HandleEvent(e);
+    }
+    return true;
+}
+
+void Engine::RunFrames() {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    const bool windowed = platform_->sdlVideo;
+    for (long frame = 0;; ++frame) {
+        if (options_.frames >= 0 && frame >= options_.frames) break;
+        if (options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9) break;
+        if (!PumpEvents()) break;
+        if (beforeFrame) beforeFrame(*world_);
+        float dt = options_.headlessFrameSeconds;
+        auto now = clock::now();
+        if (windowed && options_.frames < 0 && options_.seconds < 0) dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        auto t0 = clock::now();
+        world_->Step(dt);
+        double cost = std::chrono::duration<double>(clock::now() - t0).count() - world_->lastRenderSeconds();
+        frameCosts_.push_back(std::max(0.0, cost) * 1e6);
+        if (windowed) platform_->window.Swap();
+    }
+}
+
+void Engine::Finish() {
+    world_->NotifyQuit();  // behaviours save, then the store commits
+    if (!options_.screenshot.empty()) {
+        if (auto* r = world_->Service<Renderer>(); r && !r->SaveScreenshotPng(options_.screenshot))
+            Log::Error("could not write the screenshot " + options_.screenshot);
+    }
+    WriteReport();
+}
+
+void Engine::WriteReport() {
+    if (options_.report.empty()) return;
+    nlohmann::json j;
+    j["frames"] = world_->clock().frameCount;
+    j["game_seconds"] = world_->clock().time;
+    std::vector<double> c = frameCosts_;
+    double mean = 0, p99 = 0, mx = 0;
+    if (!c.empty()) {
+        for (double v : c) mean += v;
+        mean /= static_cast<double>(c.size());
+        std::sort(c.begin(), c.end());
+        p99 = c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * 0.99))];
+        mx = c.back();
+    }
+    j["frame_cost_us"] = {{"mean", mean}, {"p99", p99}, {"max", mx}};
+    if (auto* r = world_->Service<Renderer>())
+        j["render"] = {{"draw_calls", r->Stats().draw_calls}, {"triangles", r->Stats().triangles}};
+    if (reportExtras) reportExtras(*world_, j);
+    j["errors"] = Log::Errors();
+    std::ofstream out(options_.report);
+    out << j.dump(2) << "\n";
+    if (!out) Log::Error("could not write the report " + options_.report);
+}
+
+int Engine::Run() {
+    if (!world_ && !Init()) {
+        contentFailed_ = true;
+    } else if (LoadFirstScene()) {
+        RunFrames();
+        Finish();
+        return 0;
+    }
+    WriteReport();
+    return 1;
+}
+
+}  // namespace sw

@@ -1,0 +1,71 @@
+#pragma once
+// Sets up a world with its services, loads the first scene and runs frames, headless
+// (fixed frame time, no window, no audio device) or in an SDL window.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace sw {
+
+struct EngineOptions {
+    std::string dataDir;       // empty: $XDG_DATA_HOME/sleighworks or ~/.local/share/sleighworks
+    std::string contentDir;    // empty: the content folder next to the build, or ./content
+    bool headless = false;
+    long frames = -1;          // stop after this many frames (-1: run until closed)
+    double seconds = -1.0;     // or after this much game time
+    std::string scene;         // start this scene instead of the boot scene
+    bool autoplay = false;
+    float speed = 1.0f;        // clock time scale
+    std::string screenshot;    // PNG of the last frame, written at exit
+    std::string report;        // JSON report, written at exit
+    int windowWidth = 540, windowHeight = 960;
+    float headlessFrameSeconds = 1.0f / 60.0f;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Opens the store, content, input, audio and rendering; false when that failed.
+    bool Init();
+    // Loads the first scene and runs until the frames run out or the window closes.
+    // Returns the process exit status: 0, or 1 when content failed to load.
+    int Run();
+
+    World& world() { return *world_; }
+    const EngineOptions& options() const { return options_; }
+
+    // Called once per frame before the world steps (scripted input, autoplay).
+    std::function<void(World&)> beforeFrame;
+    // Adds the game's keys to the report.
+    std::function<void(World&, nlohmann::json&)> reportExtras;
+    // Runs after the services exist and before the first scene loads.
+    std::function<void(World&)> afterInit;
+
+    static std::string DefaultDataDir();
+    static std::string FindContentDir();
+
+private:
+    bool LoadFirstScene();
+    void RunFrames();
+    bool PumpEvents();
+    void Finish();
+    void WriteReport();
+
+    EngineOptions options_;
+    std::unique_ptr<World> world_;
+    struct Platform;
+    std::unique_ptr<Platform> platform_;
+    std::vector<double> frameCosts_;
+    bool quit_ = false;
+    bool contentFailed_ = false;
+};
+
+}  // namespace sw
