@@ -1,0 +1,130 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/ModelBuilder.h"
+
+namespace sw {
+namespace {
+
+using nlohmann::json;
+
+Primitive Part(PrimitiveShape shape, glm::vec3 size, int segments = 8) {
+    Primitive p;
+    p.shape = shape;
+    p.size = size;
+    p.segments = segments;
+    p.position = {1, 2, 3};
+    p.rotation = {30, 45, 10};
+    return p;
+}
+
+struct ShapeCase {
+    PrimitiveShape shape;
+    glm::vec3 size;
+    int segments;
+    int triangles;
+};
+
+class ModelBuilderShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+// Every shape: the expected triangle count, one normal per face shared by its three
+// vertices, pointing away from the part's centre (so back-face culling keeps it).
+TEST_P(ModelBuilderShapes, FlatClosedOutwardFaces) {
+    const ShapeCase& c = GetParam();
+    Primitive p = Part(c.shape, c.size, c.segments);
+    EXPECT_EQ(PrimitiveTriangles(p), c.triangles);
+    MeshData m = BuildModel({{p}});
+    ASSERT_EQ(m.TriangleCount(), size_t(c.triangles));
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    for (size_t t = 0; t < m.TriangleCount(); ++t) {
+        glm::vec3 a = m.positions[t * 3], b = m.positions[t * 3 + 1], d = m.positions[t * 3 + 2];
+        glm::vec3 n = m.normals[t * 3];
+        EXPECT_EQ(n, m.normals[t * 3 + 1]);
+        EXPECT_EQ(n, m.normals[t * 3 + 2]);
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
+        EXPECT_GT(glm::dot(glm::cross(b - a, d - a), n), 0.0f) << "counter-clockwise seen from outside";
+        EXPECT_GT(glm::dot(n, (a + b + d) / 3.0f - p.position), 0.0f) << "faces outward";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ModelBuilderShapes,
+    ::testing::Values(ShapeCase{PrimitiveShape::Box, {1, 2, 3}, 8, 12},
+                      ShapeCase{PrimitiveShape::Cylinder, {1, 2, 1}, 8, 28},
+                      ShapeCase{PrimitiveShape::Cylinder, {1, 1, 1}, 3, 8},
+                      ShapeCase{PrimitiveShape::Cone, {1, 1, 1}, 6, 10},
+                      ShapeCase{PrimitiveShape::Sphere, {1, 1, 1}, 8, 48},
+                      ShapeCase{PrimitiveShape::Capsule, {1, 3, 1}, 8, 64},
+                      ShapeCase{PrimitiveShape::Capsule, {1, 1, 1}, 8, 48}));  // all dome, no straight part
+
+TEST(ModelBuilder, PartsKeepTheirColourAndPlacement) {
+    ModelDesc m;
+    Primitive body;
+    body.colour = {0.9f, 0.3f, 0.3f, 1};
+    body.size = {2, 1, 2};
+    body.position = {0, 0.5f, 0};
+    Primitive top;
+    top.shape = PrimitiveShape::Cone;
+    top.colour = {1, 1, 1, 1};
+    top.position = {0, 1.5f, 0};
+    m.parts = {body, top};
+    MeshData mesh = BuildModel(m);
+    ASSERT_EQ(mesh.TriangleCount(), size_t(12 + 14));
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& p : mesh.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    EXPECT_NEAR(lo.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(hi.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(hi.x, 1.0f, 1e-5f);
+    EXPECT_EQ(mesh.colours.front(), body.colour);
+    EXPECT_EQ(mesh.colours.back(), top.colour);
+}
+
+TEST(ModelJson, ReadsPartsWithDefaults) {
+    ModelDesc m = ParseModelJson(json::parse(R"({"parts":[
+        {"shape":"box","color":[1,0,0,0.5],"position":[1,2,3],"rotation":[0,90,0],"size":[2,2,2]},
+        {"shape":"capsule","segments":12},
+        {"shape":"sphere","color":[0.2,0.4,0.6]}]})"));
+    ASSERT_EQ(m.parts.size(), 3u);
+    EXPECT_EQ(m.parts[0].colour, glm::vec4(1, 0, 0, 0.5f));
+    EXPECT_EQ(m.parts[0].position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(m.parts[0].rotation, glm::vec3(0, 90, 0));
+    EXPECT_EQ(m.parts[1].shape, PrimitiveShape::Capsule);
+    EXPECT_EQ(m.parts[1].segments, 12);
+    EXPECT_EQ(m.parts[1].size, glm::vec3(1));
+    EXPECT_EQ(m.parts[2].colour, glm::vec4(0.2f, 0.4f, 0.6f, 1));
+}
+
+struct BadModel {
+    const char* json;
+    const char* message;  // a fragment the error must contain: the path and what was wrong
+};
+
+class ModelJsonErrors : public ::testing::TestWithParam<BadModel> {};
+
+TEST_P(ModelJsonErrors, NameThePath) {
+    try {
+        ParseModelJson(json::parse(GetParam().json));
+        FAIL() << "accepted " << GetParam().json;
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelJsonErrors,
+    ::testing::Values(BadModel{R"([])", "/: expected an object"},
+                      BadModel{R"({})", "/parts: expected an array of parts"},
+                      BadModel{R"({"parts":[{"shape":"box"},{"shape":"pyramid"}]})",
+                               "/parts/1/shape: expected one of box, cylinder, cone, sphere, capsule, found \"pyramid\""},
+                      BadModel{R"({"parts":[{"color":[1,1,1]}]})", "/parts/0/shape: expected one of"},
+                      BadModel{R"({"parts":[{"shape":"box","color":[1,"x",1]}]})", "/parts/0/color/1: expected a number"},
+                      BadModel{R"({"parts":[{"shape":"box","color":[1,1]}]})", "/parts/0/color: expected an array of 3 or 4"},
+                      BadModel{R"({"parts":[{"shape":"box","position":[0,0]}]})", "/parts/0/position: expected an array of 3"},
+                      BadModel{R"({"parts":[{"shape":"box","size":[1,-1,1]}]})", "/parts/0/size: expected sizes of 0 or more"},
+                      BadModel{R"({"parts":[{"shape":"cone","segments":2}]})", "/parts/0/segments: expected an integer from 3"},
+                      BadModel{R"({"parts":[{"shape":"box","colour":[1,1,1]}]})", "/parts/0/colour: expected no such field"}));
+
+}  // namespace
+}  // namespace sw
