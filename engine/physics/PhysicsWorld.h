@@ -64,7 +64,8 @@ public:
     // Moves the character collider `self` (sphere or capsule) from `from` (its object's
     // position) by `delta`, sliding along solid colliders (enabled, not triggers, not of its
     // own body) on the ground plane; y follows the delta. The motion is cut into sub-steps of
-    // at most half the radius so thin walls are never crossed. After each sub-step
+    // at most half the radius (64 at most, so only a jump of more than 32 radii can skip a
+    // thin wall). After each sub-step
     // `constrain`, when given, maps the position onto the walkable area (the navmesh); it
     // has the last word. Returns the new object position; the caller sets the pose.
     // Throws std::invalid_argument for a stale id or a box collider.
