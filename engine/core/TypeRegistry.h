@@ -162,6 +162,13 @@ struct FieldTraits<std::string> {
     static void Copy(const std::string& a, std::string& b, const CloneMap&) { b = a; }
 };
 
+// Raw JSON kept as authored, for assets that parse a format of their own.
+template <>
+struct FieldTraits<nlohmann::json> {
+    static void Read(const nlohmann::json& j, nlohmann::json& v, ReadContext&) { v = j; }
+    static void Copy(const nlohmann::json& a, nlohmann::json& b, const CloneMap&) { b = a; }
+};
+
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const nlohmann::json& j, E& v, ReadContext& ctx) {

@@ -484,6 +484,7 @@ GameObject* World::Find(std::string_view path) const {
 
 void World::Step(float realSeconds) {
     clock_.BeginFrame(realSeconds);
+    for (WorldSystem* s : systems_) s->DeliverInput(*this);
     CompactUpdateList();
     RunStarts();
 

@@ -24,6 +24,7 @@ struct CloneMap;
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    virtual void DeliverInput(World&) {}       // first thing in a frame: pointer events of pumped input
     virtual void FixedStep(World&) {}          // after every FixedUpdate of a physics step
     virtual void Animate(World&, float) {}     // after delayed calls, before LateUpdate
     virtual void Render(World&) {}             // after LateUpdate

@@ -17,6 +17,7 @@
 #include "engine/platform/SdlWindow.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/store/StoreSystem.h"
 
 namespace sw {
@@ -105,6 +106,9 @@ bool Engine::Init() {
         SDL_SetEventFilter(&AppEventFilter, &w);
     }
 
+    auto* render = w.AddService(std::make_unique<RenderSystem>(*w.Service<Renderer>()));
+    render->SetViewport(input->ScreenWidth(), input->ScreenHeight());
+
     auto* content = w.AddService(std::make_unique<Content>(options_.contentDir, w));
     content->Install();
     if (afterInit) afterInit(w);
@@ -135,6 +139,7 @@ bool Engine::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     glm::ivec2 size = platform_->window.DrawableSize();
                     input->SetScreenSize(size.x, size.y);
+                    world_->Service<RenderSystem>()->SetViewport(size.x, size.y);
                 }
                 break;
             default: break;
