@@ -139,7 +139,7 @@ Image MakeIcon(Icon icon, int size) {
                 // Ribbon cut-outs: a cross of gaps, then two bow loops above the lid.
                 float gapV = s * 0.05f - std::fabs(x - c);
                 float gapH = s * 0.035f - std::fabs(y - s * 0.4f);
-                float cut = std::max(body, -std::max(gapV, gapH));
+                float cut = std::max(body, std::max(gapV, gapH));
                 float bowL = std::hypot(x - (c - s * 0.1f), y - s * 0.15f) - s * 0.08f;
                 float bowR = std::hypot(x - (c + s * 0.1f), y - s * 0.15f) - s * 0.08f;
                 return std::min(cut, std::min(bowL, bowR));
