@@ -1,0 +1,59 @@
+#pragma once
+// Audio for scene objects: clip assets (synthesized at load from a recipe in content)
+// and audio sources that play them through the world's mixer.
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace sw {
+
+class Mixer;
+
+class AudioClipAsset : public Asset {
+    SW_TYPE(AudioClipAsset)
+public:
+    nlohmann::json recipe;  // authored as "recipe"
+    const AudioClip& Clip() const { return clip_; }
+    void SetClip(AudioClip c) { clip_ = std::move(c); }
+    void Loaded() override;
+    static void Describe(Schema<AudioClipAsset>& s) { s.Field("recipe", &AudioClipAsset::recipe); }
+
+private:
+    AudioClip clip_;
+};
+
+class AudioSource : public Behaviour {
+    SW_TYPE(AudioSource)
+public:
+    Ref<AudioClipAsset> clip;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = false;
+
+    void Play();
+    void Stop();
+    // Overlaps whatever the source is playing; the source's volume scales it.
+    void PlayOneShot(const AudioClipAsset& c, float volumeScale = 1.0f);
+    void SetVolume(float v);
+    bool isPlaying() const;
+
+    void Awake() override;
+    void OnDisable() override;
+    static void Describe(Schema<AudioSource>& s) {
+        s.Field("clip", &AudioSource::clip)
+            .Field("volume", &AudioSource::volume)
+            .Field("loop", &AudioSource::loop)
+            .Field("playOnAwake", &AudioSource::playOnAwake);
+    }
+
+private:
+    Mixer* mixer() const;
+    int sourceId_ = 0;
+};
+
+void RegisterAudioTypes();
+
+}  // namespace sw
