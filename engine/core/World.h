@@ -118,6 +118,12 @@ public:
     std::vector<GameObject*> RootObjects() const;
     uint64_t sceneLoadCount() const { return sceneLoads_; }
 
+    // The first active object with this tag, or null.
+    GameObject* FindWithTag(std::string_view tag) const {
+        for (const auto& o : objects_)
+            if (!o->isTemplate() && o->activeInHierarchy() && o->tag() == tag) return o.get();
+        return nullptr;
+    }
     // Finds an active object by name or by path "Root/Child" among all scenes.
     GameObject* Find(std::string_view path) const;
     template <class T>
