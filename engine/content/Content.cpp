@@ -64,7 +64,7 @@ std::optional<json> Content::ReadJson(const fs::path& file, const std::string& s
     std::error_code ec;
     std::ifstream in;
     if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-    if (!in) {
+    if (!in.is_open()) {
         if (requester)
             requester->Error("expected a file " + Quoted(shown) + ", found nothing");
         else
@@ -269,7 +269,7 @@ const std::vector<std::string>& Content::BuildScenes() {
     std::error_code ec;
     std::ifstream in;
     if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-    if (!in) {
+    if (!in.is_open()) {
         buildProblems_.push_back("build.json: expected a file, found nothing in " + Quoted(root_.generic_string()));
         return buildScenes_;
     }
