@@ -64,7 +64,7 @@ class World;
 class Content {
 public:
     Content(std::filesystem::path root, World& world);
-    ~Content();
+    virtual ~Content();  // virtual: the world keeps services by their dynamic type
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
 

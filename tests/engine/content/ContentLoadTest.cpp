@@ -111,9 +111,26 @@ TEST_F(ContentLoad, PlacedTemplatesDifferWhereOverriddenAndKeepTheirOwnInnerRefe
     EXPECT_EQ(Get("Spawner").GetComponent<CtMover>()->Spawn.Get(), tmpl);
 }
 
+TEST_F(ContentLoad, TemplatesPlacedInsideTemplatesRemapThroughEveryCopy) {
+    ASSERT_TRUE(content.LoadScene("scenes/town.json")) << ::testing::PrintToString(content.Errors());
+    for (std::string street : {"Main", "Side"}) {
+        SCOPED_TRACE(street);
+        auto* s = Get(street.c_str()).GetComponent<CtMover>();
+        EXPECT_EQ(s->Target.Get(), &Get(street.c_str()));
+        EXPECT_EQ(s->Slot.Get(), Get((street + "/North/Door").c_str()).GetComponent<CtSlot>());
+        auto* south = Get((street + "/South").c_str()).GetComponent<CtMover>();
+        EXPECT_EQ(south->Target.Get(), &Get((street + "/North/Door/Knob").c_str()));
+        EXPECT_EQ(south->Slot.Get(), Get((street + "/South/Door").c_str()).GetComponent<CtSlot>());
+        EXPECT_EQ(Get((street + "/South/Door").c_str()).GetComponent<CtSlot>()->Index, 3);
+        EXPECT_EQ(Get((street + "/North/Door").c_str()).GetComponent<CtSlot>()->Index, 1);
+    }
+}
+
 TEST_F(ContentLoad, ListsOfReferencesAndSharedAssetsResolve) {
     ASSERT_TRUE(content.LoadScene("scenes/village.json")) << ::testing::PrintToString(content.Errors());
     auto* spawner = Get("Spawner").GetComponent<CtMover>();
+    EXPECT_FALSE(spawner->enabled());
+    EXPECT_FALSE(spawner->isActiveAndEnabled());
     ASSERT_EQ(spawner->Slots.size(), 3u);
     EXPECT_EQ(spawner->Slots[0].Get(), Get("HouseA/Door").GetComponent<CtSlot>());
     EXPECT_EQ(spawner->Slots[1].Get(), Get("HouseB/Door").GetComponent<CtSlot>());
@@ -177,6 +194,16 @@ TEST_F(ContentLoad, WorldLoadsScenesThroughTheInstalledLoader) {
     EXPECT_TRUE(log.Contains("build.json: expected a scene at build index 7, found 2 scene(s)"));
     EXPECT_FALSE(content.LoadSceneByName("nowhere"));
     EXPECT_FALSE(content.Errors().empty());
+}
+
+TEST(ContentService, OwnedByTheWorldLikeAnyService) {
+    RegisterTestTypes();
+    World world;
+    Content* content = world.AddService(std::make_unique<Content>(kFixtures, world));
+    content->Install();
+    ASSERT_TRUE(world.LoadSceneNow(0)) << ::testing::PrintToString(content->Errors());
+    EXPECT_EQ(world.Service<Content>(), content);
+    EXPECT_NE(content->LoadAsset("assets/base.json"), nullptr);
 }
 
 TEST_F(ContentLoad, CheckAllPassesCleanContentWithoutRunningHooks) {
