@@ -13,6 +13,8 @@ void FrameQueue::Begin(const FrameView& v) {
     particleRanges.clear();
     worldGlyphs.clear();
     worldTexts.clear();
+    worldSprites.clear();
+    worldItems.clear();
     ui.clear();
 }
 
@@ -26,7 +28,8 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
     triangles = 0;
 
     // Sort key: transparent last, then material, then mesh; the low bits keep the draw
-    // index so equal keys stay in submission order.
+    // index so equal keys stay in submission order. Slot numbers beyond the key's bits
+    // only cost extra batches: grouping below compares the full handles.
     order_.clear();
     for (uint32_t i = 0; i < draws.size(); ++i) {
         const MeshDraw& d = draws[i];

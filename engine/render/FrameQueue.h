@@ -57,6 +57,20 @@ public:
         bool billboard = true;
         glm::vec4 colour{1.0f};
     };
+    // A textured quad in the XY plane of `world`, centred on its origin (world-space UI).
+    struct WorldSprite {
+        glm::mat4 world{1.0f};
+        glm::vec2 size{1.0f};
+        glm::vec4 uv{0, 0, 1, 1};
+        glm::vec4 colour{1.0f};
+        TextureHandle texture;  // empty: plain colour
+        UiFill fill;
+    };
+    // World texts and sprites in submission order, so later ones draw over earlier ones.
+    struct WorldItem {
+        bool sprite = false;
+        uint32_t index = 0;  // into worldSprites or worldTexts
+    };
     struct UiQuad {
         UiRect rect;
         glm::vec4 uv{0, 0, 1, 1};  // u0, v0, u1, v1
@@ -77,6 +91,8 @@ public:
     std::vector<ParticleRange> particleRanges;
     std::vector<GlyphQuad> worldGlyphs;  // in world units around the text's anchor
     std::vector<WorldText> worldTexts;
+    std::vector<WorldSprite> worldSprites;
+    std::vector<WorldItem> worldItems;
     std::vector<UiQuad> ui;
 
     // Filled by Finish.

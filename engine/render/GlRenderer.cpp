@@ -286,6 +286,11 @@ struct GlRenderer::Gl {
     int viewportW = 0, viewportH = 0;
 
     std::vector<UiVertex> uiVertices;  // staging, reused every frame
+    struct WorldRun {
+        size_t first = 0, count = 0;  // quads
+        GLuint texture = 0;
+    };
+    std::vector<WorldRun> worldRuns;   // reused every frame
 
     GLuint Texture(TextureHandle h, const ResourcePool<TextureInfo, TextureHandle>& pool, GLuint fallback) const {
         if (h.IsEmpty() || !pool.Get(h) || h.index >= textures.size()) return fallback;
@@ -655,15 +660,39 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             verts.push_back(v);
         }
     };
-    for (const FrameQueue::WorldText& t : q.worldTexts) {
-        glm::vec3 right = t.billboard ? camRight : t.rotation * glm::vec3(1, 0, 0);
-        glm::vec3 up = t.billboard ? camUp : t.rotation * glm::vec3(0, 1, 0);
-        for (uint32_t i = t.firstGlyph; i < t.firstGlyph + t.glyphCount; ++i) {
-            const GlyphQuad& gq = q.worldGlyphs[i];
-            auto at = [&](float x, float y) { return t.position + right * x - up * y; };
-            const glm::vec3 c[4] = {at(gq.x0, gq.y0), at(gq.x1, gq.y0), at(gq.x1, gq.y1), at(gq.x0, gq.y1)};
-            quad(c, {gq.u0, gq.v0, gq.u1, gq.v1}, t.colour, {1, 0, 1, 0});
+    // World texts and sprites in submission order; consecutive ones that sample the same
+    // texture form one run, drawn in one call.
+    std::vector<Gl::WorldRun>& runs = g.worldRuns;
+    runs.clear();
+    for (const FrameQueue::WorldItem& item : q.worldItems) {
+        const size_t before = verts.size() / 4;
+        GLuint tex;
+        if (item.sprite) {
+            const FrameQueue::WorldSprite& s = q.worldSprites[item.index];
+            const glm::vec2 h = s.size * 0.5f;
+            auto at = [&](float x, float y) { return glm::vec3(s.world * glm::vec4(x, y, 0.0f, 1.0f)); };
+            const glm::vec3 c[4] = {at(-h.x, h.y), at(h.x, h.y), at(h.x, -h.y), at(-h.x, -h.y)};
+            quad(c, s.uv, s.colour,
+                 {0.0f, float(int(s.fill.mode)), std::clamp(s.fill.amount, 0.0f, 1.0f), float(s.fill.origin)});
+            tex = g.Texture(s.texture, textures_, g.white);
+        } else {
+            const FrameQueue::WorldText& t = q.worldTexts[item.index];
+            glm::vec3 right = t.billboard ? camRight : t.rotation * glm::vec3(1, 0, 0);
+            glm::vec3 up = t.billboard ? camUp : t.rotation * glm::vec3(0, 1, 0);
+            for (uint32_t i = t.firstGlyph; i < t.firstGlyph + t.glyphCount; ++i) {
+                const GlyphQuad& gq = q.worldGlyphs[i];
+                auto at = [&](float x, float y) { return t.position + right * x - up * y; };
+                const glm::vec3 c[4] = {at(gq.x0, gq.y0), at(gq.x1, gq.y0), at(gq.x1, gq.y1), at(gq.x0, gq.y1)};
+                quad(c, {gq.u0, gq.v0, gq.u1, gq.v1}, t.colour, {1, 0, 1, 0});
+            }
+            tex = g.fontTexture;
         }
+        const size_t n = verts.size() / 4 - before;
+        if (n == 0) continue;
+        if (!runs.empty() && runs.back().texture == tex)
+            runs.back().count += n;
+        else
+            runs.push_back({before, n, tex});
     }
     const size_t worldQuads = verts.size() / 4;
     for (const FrameQueue::UiQuad& u : q.ui) {
@@ -690,7 +719,7 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         };
         if (worldQuads) {
             glUniformMatrix4fv(uMatrix, 1, GL_FALSE, glm::value_ptr(viewProj));
-            drawQuads(0, worldQuads, g.fontTexture);
+            for (const Gl::WorldRun& run : runs) drawQuads(run.first, run.count, run.texture);
         }
         if (!q.ui.empty()) {
             glDisable(GL_DEPTH_TEST);

@@ -10,6 +10,7 @@ struct SubmissionCounts {
     int particles = 0;
     int worldTexts = 0;
     int uiQuads = 0;  // rects and glyphs
+    int worldSprites = 0;
 };
 
 class NullRenderer final : public Renderer {

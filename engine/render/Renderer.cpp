@@ -169,7 +169,15 @@ void Renderer::QueueWorldText(std::string_view text, const glm::vec3& position, 
     font.Layout(text, size, UiRect{}, TextAlign::Center, queue_.worldGlyphs);
     uint32_t count = uint32_t(queue_.worldGlyphs.size()) - first;
     if (count == 0) return;
+    queue_.worldItems.push_back({false, uint32_t(queue_.worldTexts.size())});
     queue_.worldTexts.push_back({first, count, position, rotation, billboard, colour});
+}
+
+void Renderer::DrawWorldSprite(TextureHandle texture, const glm::vec4& uv, const glm::mat4& world,
+                               const glm::vec2& size, const glm::vec4& colour, const UiFill& fill) {
+    if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
+    queue_.worldItems.push_back({true, uint32_t(queue_.worldSprites.size())});
+    queue_.worldSprites.push_back({world, size, uv, colour, texture, fill});
 }
 
 void Renderer::DrawUiRect(const UiRect& rect, const glm::vec4& colour, TextureHandle sprite, const glm::vec4& uv,

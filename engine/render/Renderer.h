@@ -57,6 +57,11 @@ public:
     void DrawWorldText(std::string_view text, const glm::vec3& position, float size, const glm::vec4& colour);
     void DrawWorldText(std::string_view text, const glm::vec3& position, const glm::quat& rotation, float size,
                        const glm::vec4& colour);
+    // A sprite in the world (world-space UI): a quad of `size` world units in the XY plane
+    // of `world`, centred on its origin, uv and fill as for DrawUiRect. Drawn blended and
+    // depth tested, after the 3D scene, in submission order with the world texts.
+    void DrawWorldSprite(TextureHandle texture, const glm::vec4& uv, const glm::mat4& world, const glm::vec2& size,
+                         const glm::vec4& colour, const UiFill& fill = {});
     // Screen space, in pixels, drawn after the 3D scene in submission order.
     // uv is (u0, v0, u1, v1) of the sprite; sprite empty: a plain colour.
     void DrawUiRect(const UiRect& rect, const glm::vec4& colour, TextureHandle sprite = {},

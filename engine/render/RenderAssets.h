@@ -1,0 +1,95 @@
+#pragma once
+// Render assets authored in content: models built from primitives, textures from PNG
+// files or generated in code, and shared materials. They hold plain data only; the
+// render system uploads each one to its renderer once and hands out the handles.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Ref.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/ModelBuilder.h"
+#include "engine/render/RenderTypes.h"
+
+namespace sw {
+
+// {"type": "ModelAsset", "parts": [{"shape": "box", "color": [..], "position": [..], ...}]}
+class ModelAsset : public Asset {
+    SW_TYPE(ModelAsset)
+public:
+    nlohmann::json parts = nlohmann::json::array();
+
+    // Builds the mesh data once; throws naming the JSON path of a bad part.
+    void Loaded() override;
+    // For models made in code.
+    void SetModel(const ModelDesc& model);
+    const MeshData& meshData() const { return mesh_; }
+
+    static void Describe(Schema<ModelAsset>& s) { s.Field("parts", &ModelAsset::parts); }
+
+private:
+    MeshData mesh_;
+};
+
+// {"type": "TextureAsset", "file": "textures/x.png"} or
+// {"type": "TextureAsset", "procedural": {"kind": "snow", "size": 256, "seed": 3, "tiles": 4}}
+// Kinds and their parameters (all optional but "kind"):
+//   snow {size, seed, tiles}          tiles {size, tiles, grout}
+//   rounded_box {width, height, radius, border}
+//   circle {size}   ring {size, thickness}   soft_disc {size}
+//   icon {icon: gift|coin|star|arrow|check|plus|lock, size}
+class TextureAsset : public Asset {
+    SW_TYPE(TextureAsset)
+public:
+    std::string file;          // a PNG under the content folder
+    nlohmann::json procedural;  // or a generated image
+    bool repeat = true;        // wrap (ground, floors) or clamp (sprites)
+    bool linear = true;        // smooth filtering with mipmaps, or nearest
+
+    // Checks that exactly one source is given and that its parameters are valid.
+    void Loaded() override;
+    // For images made in code.
+    void SetImage(Image image);
+    // The pixels: generated, set in code, or read from the file under `contentRoot`.
+    // A file that cannot be read gives an empty image and a warning.
+    Image MakeImage(const std::filesystem::path& contentRoot) const;
+
+    static void Describe(Schema<TextureAsset>& s) {
+        s.Field("file", &TextureAsset::file)
+            .Field("procedural", &TextureAsset::procedural)
+            .Field("repeat", &TextureAsset::repeat)
+            .Field("linear", &TextureAsset::linear);
+    }
+
+private:
+    Image image_;  // set in code
+};
+
+// A material shared by every renderer that names it; changing it changes them all
+// (scrolling belts, a level's ground). Renderers that need their own copy ask for an
+// instance instead.
+class MaterialAsset : public Asset {
+    SW_TYPE(MaterialAsset)
+public:
+    glm::vec4 color{1.0f};
+    Ref<TextureAsset> texture;
+    glm::vec2 textureOffset{0.0f};
+    glm::vec2 textureScale{1.0f};
+    bool unlit = false;
+
+    static void Describe(Schema<MaterialAsset>& s) {
+        s.Field("color", &MaterialAsset::color)
+            .Field("texture", &MaterialAsset::texture)
+            .Field("textureOffset", &MaterialAsset::textureOffset)
+            .Field("textureScale", &MaterialAsset::textureScale)
+            .Field("unlit", &MaterialAsset::unlit);
+    }
+};
+
+// Seamless square floor tiles: light faces with soft grout lines, `tiles` per side,
+// grout as a fraction of a tile. White, so a material colour tints it.
+Image MakeFloorTiles(int size, int tiles, float grout);
+
+}  // namespace sw
