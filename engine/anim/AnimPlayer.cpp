@@ -1,0 +1,93 @@
+#include "engine/anim/AnimPlayer.h"
+
+#include "engine/anim/AnimSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace sw {
+
+void AnimPlayer::OnEnable() {
+    if (AnimSystem* system = world().Service<AnimSystem>()) {
+        system->Add(*this);
+    } else {
+        Log::Warning(Component::Describe() + ": the world has no AnimSystem, so nothing animates");
+    }
+}
+
+void AnimPlayer::OnDisable() {
+    if (system_) system_->Remove(*this);
+}
+
+void AnimPlayer::BindPaths(const std::vector<std::string>& paths) {
+    targets_.assign(paths.size(), Ref<Transform>());
+    std::string missing;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Transform* t = paths[i].empty() ? &transform() : transform().Find(paths[i]);
+        if (t)
+            targets_[i] = t;
+        else
+            missing += (missing.empty() ? "\"" : ", \"") + paths[i] + "\"";
+    }
+    boundCount_ = paths.size();
+    if (!missing.empty() && !warnedMissing_) {
+        warnedMissing_ = true;
+        Log::Warning(Component::Describe() + ": no object at animated path " + missing + "; those tracks are skipped");
+    }
+}
+
+void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
+    for (const AnimatedValue& v : values) {
+        if (v.pathIndex >= targets_.size()) continue;
+        Transform* t = targets_[v.pathIndex].Get();
+        if (!t) continue;
+        const uint8_t mask = v.axisMask;
+        auto merge = [&](glm::vec3 current) {
+            for (int axis = 0; axis < 3; ++axis)
+                if (mask & (1u << axis)) current[axis] = v.value[axis];
+            return current;
+        };
+        switch (v.property) {
+            case TrackProperty::Position:
+                t->SetLocalPosition(mask == 7 ? v.value : merge(t->localPosition()));
+                break;
+            case TrackProperty::Rotation:
+                if (mask == 7)
+                    t->SetLocalRotation(glm::quat(glm::radians(v.value)));
+                else
+                    t->SetLocalEulerAngles(merge(t->localEulerAngles()));
+                break;
+            case TrackProperty::Scale:
+                t->SetLocalScale(mask == 7 ? v.value : merge(t->localScale()));
+                break;
+            case TrackProperty::Active:
+                // Only a change runs hooks; those may disable this very component, which
+                // the callers allow for.
+                if (t->gameObject().activeSelf() != v.active) t->gameObject().SetActive(v.active);
+                break;
+        }
+    }
+}
+
+void AnimPlayer::Dispatch(const AnimationEvent& event) {
+    GameObject& go = gameObject();
+    bool handled = false;
+    // Index loop: a handler may add components to this object.
+    const size_t count = go.components().size();
+    for (size_t i = 0; i < count && i < go.components().size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(go.components()[i].get());
+        const TypeInfo* type = b ? b->Type() : nullptr;
+        const Operation* op = type ? type->FindOperation(event.functionName) : nullptr;
+        if (!op) continue;
+        handled = true;
+        world().Guard(*b, event.functionName.c_str(), [&] { op->call(*b); });
+    }
+    if (!handled && (!system_ || system_->FirstUnhandled(event)))
+        Log::Warning(Component::Describe() + ": animation event \"" + event.functionName + "\" at " +
+                     std::to_string(event.time) + " s has no receiver on this object");
+}
+
+}  // namespace sw

@@ -1,0 +1,121 @@
+#include "engine/anim/Animator.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace sw {
+
+SW_DEFINE_TYPE(Animator)
+
+bool Animator::MakeRuntime() {
+    const AnimatorControllerAsset* asset = Controller.Get();
+    if (!asset || !asset->Controller()) return false;
+    try {
+        instance_ = std::make_unique<AnimatorInstance>(asset->Controller());
+    } catch (const std::exception& e) {
+        // A controller built in code can be invalid; loaded ones were checked at load.
+        if (!warnedNoController_) Log::Error(Component::Describe() + ": " + e.what());
+        warnedNoController_ = true;
+        return false;
+    }
+    BindPaths(instance_->Paths());
+    return true;
+}
+
+AnimatorInstance& Animator::Runtime() {
+    if (!instance_ && !MakeRuntime()) throw GameError(Component::Describe() + " has no usable animator controller");
+    return *instance_;
+}
+
+namespace {
+// The runtime throws std::runtime_error for bad names; callers get the animator named.
+template <class F>
+decltype(auto) Named(const Animator& animator, F&& f) {
+    try {
+        return f();
+    } catch (const GameError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw GameError(animator.Component::Describe() + ": " + e.what());
+    }
+}
+}  // namespace
+
+void Animator::SetBool(std::string_view name, bool value) { Named(*this, [&] { Runtime().SetBool(name, value); }); }
+void Animator::SetFloat(std::string_view name, float value) { Named(*this, [&] { Runtime().SetFloat(name, value); }); }
+void Animator::SetInteger(std::string_view name, int value) { Named(*this, [&] { Runtime().SetInteger(name, value); }); }
+void Animator::SetTrigger(std::string_view name) { Named(*this, [&] { Runtime().SetTrigger(name); }); }
+void Animator::ResetTrigger(std::string_view name) { Named(*this, [&] { Runtime().ResetTrigger(name); }); }
+bool Animator::GetBool(std::string_view name) { return Named(*this, [&] { return Runtime().GetBool(name); }); }
+float Animator::GetFloat(std::string_view name) { return Named(*this, [&] { return Runtime().GetFloat(name); }); }
+int Animator::GetInteger(std::string_view name) { return Named(*this, [&] { return Runtime().GetInteger(name); }); }
+
+void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+    Named(*this, [&] {
+        AnimatorInstance& rt = Runtime();
+        rt.Play(stateName, layer, normalizedTime);
+        // Outside an advance the new pose shows at once; inside one (an event handler),
+        // the advance samples it before writing.
+        if (!advancing_) {
+            rt.Sample();
+            Apply(rt.Output());
+        }
+    });
+}
+
+bool Animator::IsInState(std::string_view stateName, int layer) const {
+    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return false;
+    return instance_->CurrentStateName(layer) == stateName;
+}
+
+std::string_view Animator::CurrentStateName(int layer) const {
+    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return {};
+    return instance_->CurrentStateName(layer);
+}
+
+float Animator::NormalizedTime(int layer) const {
+    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return 0.0f;
+    return instance_->NormalizedTime(layer);
+}
+
+void Animator::OnEnable() {
+    if (!instance_) MakeRuntime();
+    AnimPlayer::OnEnable();
+}
+
+void Animator::OnDisable() {
+    AnimPlayer::OnDisable();
+    if (advancing_)
+        retired_ = std::move(instance_);
+    else
+        instance_.reset();
+}
+
+void Animator::Advance(float dt) {
+    // A controller set after the animator was enabled starts playing here.
+    if (!instance_ && !MakeRuntime()) {
+        if (!warnedNoController_) Log::Warning(Component::Describe() + " has no usable animator controller; it plays nothing");
+        warnedNoController_ = true;
+        return;
+    }
+    AnimatorInstance* rt = instance_.get();
+    rt->SetSpeed(speed);
+    advancing_ = true;
+    struct Done {
+        Animator& a;
+        ~Done() {
+            a.advancing_ = false;
+            a.retired_.reset();
+        }
+    } done{*this};
+    // Events run inside Update; each handler call is guarded, so Update itself only
+    // throws on misuse, which is reported against this animator.
+    world().Guard(*this, "animation", [&] { rt->Update(dt, events()); });
+    // A handler may have disabled this animator (dropping its runtime) or played
+    // another state: write only what the live runtime sampled.
+    if (instance_.get() != rt) return;
+    if (!BoundTo(rt->Paths())) BindPaths(rt->Paths());
+    Apply(rt->Output());
+}
+
+}  // namespace sw
