@@ -29,12 +29,12 @@ class OffscreenGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);  // EGL without a display
-        DriverAllocations driver;
+        [[maybe_unused]] DriverAllocations driver;
         window_ = new SdlWindow();
         if (window_->Create(kWidth, kHeight, "render test")) renderer_ = GlRenderer::Create().release();
     }
     static void TearDownTestSuite() {
-        DriverAllocations driver;
+        [[maybe_unused]] DriverAllocations driver;
         delete renderer_;  // before its context goes
         renderer_ = nullptr;
         delete window_;
