@@ -1,0 +1,57 @@
+#pragma once
+// The root of a UI tree. A screen-space overlay canvas covers the screen: its units are
+// pixels of a reference resolution, scaled to the real screen like a canvas scaler, and
+// its Transform maps them to screen pixels (origin bottom left, y up). A world-space
+// canvas lives in the 3D world; its rects are in units of its own Transform.
+#include <glm/glm.hpp>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace sw {
+
+class World;
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+
+class Canvas : public Behaviour {
+    SW_TYPE(Canvas)
+public:
+    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    glm::vec2 referenceResolution{1080.0f, 1920.0f};
+    // 0 scales with the screen width, 1 with its height, in between a blend (in log space,
+    // so 0.5 treats doubling the width and halving the height alike).
+    float matchWidthOrHeight = 0.0f;
+    // Higher orders draw on top and are hit first.
+    int sortingOrder = 0;
+
+    // Screen pixels per canvas unit.
+    float ScaleFactor() const;
+    // The canvas rectangle in canvas units (screen-space: the screen divided by the scale).
+    glm::vec2 Size() const;
+    // Places the canvas Transform over the screen (screen-space only).
+    void UpdateTransform();
+
+    // The canvas on this object when no canvas is above it, else null.
+    static Canvas* RootOn(const GameObject& go);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(Schema<Canvas>& s) {
+        s.Field("renderMode", &Canvas::renderMode)
+            .Field("referenceResolution", &Canvas::referenceResolution)
+            .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+            .Field("sortingOrder", &Canvas::sortingOrder);
+    }
+};
+
+// Size in pixels of the screen the UI is drawn to: the input's screen, else the render
+// viewport, else the reference portrait size.
+glm::vec2 UiScreenSize(const World& world);
+
+}  // namespace sw
+
+SW_ENUM_NAMES(sw::CanvasRenderMode, {"ScreenSpaceOverlay", sw::CanvasRenderMode::ScreenSpaceOverlay},
+              {"WorldSpace", sw::CanvasRenderMode::WorldSpace})

@@ -1,0 +1,161 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+
+namespace sw {
+
+SW_DEFINE_TYPE(RectTransform)
+
+namespace {
+RectTransform* ParentRectTransform(const Component& c) {
+    Transform* p = c.transform().parent();
+    return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+}
+}  // namespace
+
+RectTransform& RectTransform::Settled() {
+    if (settling_) return *this;
+    settling_ = true;
+    if (authoredOffsetMin_.set || authoredOffsetMax_.set) {
+        // Authored offsets override the authored size and position; a corner not given
+        // stays where those put it.
+        const glm::vec2 lo0 = anchoredPosition_ - sizeDelta_ * pivot_;
+        const glm::vec2 lo = authoredOffsetMin_.set ? authoredOffsetMin_.value : lo0;
+        const glm::vec2 hi = authoredOffsetMax_.set ? authoredOffsetMax_.value : lo0 + sizeDelta_;
+        sizeDelta_ = hi - lo;
+        anchoredPosition_ = lo + sizeDelta_ * pivot_;
+        authoredOffsetMin_.set = authoredOffsetMax_.set = false;
+    }
+    // Code moved the Transform since this rect last wrote it: the move becomes the new
+    // anchored position.
+    if (written_ && ParentRectTransform(*this)) {
+        const glm::vec3 local = transform().localPosition();
+        if (local.x != writtenPosition_.x || local.y != writtenPosition_.y) {
+            const glm::vec2 ps = ParentSize();
+            anchoredPosition_ = glm::vec2(local) - AnchorReference(ps, ParentRect());
+            writtenPosition_ = glm::vec2(local);
+        }
+    }
+    settling_ = false;
+    return *this;
+}
+
+glm::vec2 RectTransform::offsetMin() {
+    Settled();
+    return anchoredPosition_ - sizeDelta_ * pivot_;
+}
+
+glm::vec2 RectTransform::offsetMax() {
+    Settled();
+    return anchoredPosition_ + sizeDelta_ * (glm::vec2(1.0f) - pivot_);
+}
+
+void RectTransform::SetAnchorMin(glm::vec2 v) {
+    Settled().anchorMin_ = v;
+    WriteTransform();
+}
+
+void RectTransform::SetAnchorMax(glm::vec2 v) {
+    Settled().anchorMax_ = v;
+    WriteTransform();
+}
+
+void RectTransform::SetPivot(glm::vec2 v) {
+    Settled().pivot_ = v;
+    WriteTransform();
+}
+
+void RectTransform::SetSizeDelta(glm::vec2 v) {
+    Settled().sizeDelta_ = v;
+    WriteTransform();
+}
+
+void RectTransform::SetAnchoredPosition(glm::vec2 v) {
+    Settled().anchoredPosition_ = v;
+    WriteTransform();
+}
+
+void RectTransform::SetOffsetMin(glm::vec2 v) {
+    const glm::vec2 hi = offsetMax();
+    sizeDelta_ = hi - v;
+    anchoredPosition_ = v + sizeDelta_ * pivot_;
+    WriteTransform();
+}
+
+void RectTransform::SetOffsetMax(glm::vec2 v) {
+    const glm::vec2 lo = offsetMin();
+    sizeDelta_ = v - lo;
+    anchoredPosition_ = lo + sizeDelta_ * pivot_;
+    WriteTransform();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    Settled();
+    const glm::vec2 ps = ParentSize();
+    sizeDelta_[axis] = size - ps[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    WriteTransform();
+}
+
+glm::vec2 RectTransform::ParentSize() {
+    if (RectTransform* p = ParentRectTransform(*this)) return p->rect().size();
+    return glm::vec2(0.0f);
+}
+
+Rect RectTransform::ParentRect() {
+    if (RectTransform* p = ParentRectTransform(*this)) return p->rect();
+    return Rect{};
+}
+
+glm::vec2 RectTransform::AnchorReference(glm::vec2 parentSize, const Rect& parentRect) const {
+    const glm::vec2 aMin = parentRect.min() + parentSize * anchorMin_;
+    const glm::vec2 aMax = parentRect.min() + parentSize * anchorMax_;
+    return aMin + (aMax - aMin) * pivot_;
+}
+
+Rect RectTransform::rect() {
+    Settled();
+    glm::vec2 size;
+    if (Canvas* c = Canvas::RootOn(gameObject()); c && c->renderMode == CanvasRenderMode::ScreenSpaceOverlay)
+        size = c->Size();
+    else
+        size = ParentSize() * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+glm::vec2 RectTransform::LaidOutPosition() {
+    const Rect pr = ParentRect();
+    return AnchorReference(pr.size(), pr) + anchoredPosition_;
+}
+
+void RectTransform::WriteTransform() {
+    // Only a rect inside another rect is placed by layout; a canvas root is placed by its
+    // canvas, and a world-space root by its own Transform.
+    if (!ParentRectTransform(*this) || Canvas::RootOn(gameObject())) return;
+    const glm::vec2 p = LaidOutPosition();
+    Transform& t = transform();
+    const glm::vec3 local = t.localPosition();
+    if (local.x != p.x || local.y != p.y) t.SetLocalPosition({p.x, p.y, local.z});
+    written_ = true;
+    writtenPosition_ = p;
+}
+
+void RectTransform::Awake() {
+    // From creation on, the Transform holds what the rect says, so any later difference
+    // is a move made by code.
+    ApplyLayout();
+}
+
+void RectTransform::ApplyLayout() {
+    Settled();
+    WriteTransform();
+}
+
+std::array<glm::vec3, 4> RectTransform::GetWorldCorners() {
+    const Rect r = rect();
+    const glm::mat4 m = transform().localToWorldMatrix();
+    auto at = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0.0f, 1.0f)); };
+    return {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
+}
+
+}  // namespace sw

@@ -1,0 +1,89 @@
+#include "engine/ui/SpriteAsset.h"
+
+#include <algorithm>
+
+#include "engine/render/ProceduralTextures.h"
+
+namespace sw {
+
+SW_DEFINE_TYPE(SpriteAsset)
+
+namespace {
+constexpr int kMaxSpriteSize = 2048;
+
+int ReadSide(const nlohmann::json& j) {
+    if (!j.is_number()) throw GameError("a sprite size must be a number, found " + JsonKind(j));
+    const double v = j.get<double>();
+    if (!(v >= 1.0 && v <= kMaxSpriteSize))
+        throw GameError("a sprite side must lie between 1 and " + std::to_string(kMaxSpriteSize) + " pixels");
+    return static_cast<int>(v);
+}
+
+glm::ivec2 ReadSize(const nlohmann::json& d, int fallback) {
+    auto it = d.find("size");
+    if (it == d.end()) return {fallback, fallback};
+    if (it->is_array()) {
+        if (it->size() != 2) throw GameError("a sprite \"size\" must be [w, h] or a number");
+        return {ReadSide((*it)[0]), ReadSide((*it)[1])};
+    }
+    const int s = ReadSide(*it);
+    return {s, s};
+}
+
+float ReadNumber(const nlohmann::json& d, const char* key, float fallback) {
+    auto it = d.find(key);
+    if (it == d.end()) return fallback;
+    if (!it->is_number()) throw GameError(std::string("sprite \"") + key + "\" must be a number, found " + JsonKind(*it));
+    return it->get<float>();
+}
+
+struct IconName {
+    const char* name;
+    Icon icon;
+};
+constexpr IconName kIcons[] = {{"gift", Icon::Gift},   {"coin", Icon::Coin}, {"star", Icon::Star},
+                               {"arrow", Icon::Arrow}, {"check", Icon::Check}, {"plus", Icon::Plus},
+                               {"lock", Icon::Lock}};
+}  // namespace
+
+Image MakeProceduralSprite(const nlohmann::json& d) {
+    if (!d.is_object()) throw GameError("\"procedural\" must be an object, found " + JsonKind(d));
+    auto kindIt = d.find("kind");
+    if (kindIt == d.end() || !kindIt->is_string()) throw GameError("a procedural sprite needs a \"kind\" string");
+    const std::string kind = kindIt->get<std::string>();
+    if (kind == "rounded_box") {
+        const glm::ivec2 s = ReadSize(d, 64);
+        return MakeRoundedBox(s.x, s.y, ReadNumber(d, "radius", 16.0f), ReadNumber(d, "border", 0.0f));
+    }
+    if (kind == "circle") return MakeCircle(ReadSize(d, 64).x);
+    if (kind == "ring") return MakeRing(ReadSize(d, 64).x, ReadNumber(d, "thickness", 8.0f));
+    if (kind == "soft_disc") return MakeSoftDisc(ReadSize(d, 64).x);
+    for (const IconName& i : kIcons)
+        if (kind == i.name) return MakeIcon(i.icon, ReadSize(d, 128).x);
+    std::string kinds = "rounded_box, circle, ring, soft_disc";
+    for (const IconName& i : kIcons) kinds += std::string(", ") + i.name;
+    throw GameError("unknown procedural sprite kind \"" + kind + "\" (expected one of " + kinds + ")");
+}
+
+void SpriteAsset::Loaded() {
+    const bool hasFile = !file.empty();
+    const bool hasProcedural = !procedural.is_null();
+    if (hasFile == hasProcedural) throw GameError(path() + ": a sprite needs exactly one of \"file\" and \"procedural\"");
+    if (glm::any(glm::lessThan(sliceBorder, glm::vec4(0.0f))))
+        throw GameError(path() + ": \"sliceBorder\" must not be negative");
+    if (hasFile) {
+        // Sprite files are read from inside the content folder only.
+        if (file.front() == '/' || file.find('\\') != std::string::npos || file.find(':') != std::string::npos ||
+            ("/" + file + "/").find("/../") != std::string::npos)
+            throw GameError(path() + ": sprite file \"" + file + "\" must be a relative path inside the content folder");
+        return;
+    }
+    try {
+        pixels_ = MakeProceduralSprite(procedural);
+    } catch (const GameError& e) {
+        throw GameError(path() + ": " + e.what());
+    }
+    size_ = {pixels_.width, pixels_.height};
+}
+
+}  // namespace sw

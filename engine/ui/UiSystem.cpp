@@ -1,0 +1,336 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image.h>
+
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputState.h"
+#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RegisterUiTypes.h"
+#include "engine/ui/SpriteAsset.h"
+#include "engine/ui/Text.h"
+
+namespace sw {
+
+namespace {
+uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+
+// Screen pixels (y up) of a rect's world corners to a renderer rect (top-left origin).
+UiRect ScreenRect(const std::array<glm::vec3, 4>& c, float screenHeight) {
+    glm::vec2 lo(c[0]), hi(c[0]);
+    for (const glm::vec3& p : c) {
+        lo = glm::min(lo, glm::vec2(p));
+        hi = glm::max(hi, glm::vec2(p));
+    }
+    return UiRect{lo.x, screenHeight - hi.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+UiFill FillOf(const UiImage& img) {
+    UiFill f;
+    f.amount = glm::clamp(img.fillAmount, 0.0f, 1.0f);
+    f.origin = img.fillOrigin;
+    switch (img.fillMethod) {
+        case FillMethod::None: f.mode = FillMode::None; f.amount = 1.0f; break;
+        case FillMethod::Horizontal: f.mode = FillMode::Horizontal; break;
+        case FillMethod::Vertical: f.mode = FillMode::Vertical; break;
+        case FillMethod::Radial360: f.mode = FillMode::Radial; break;
+    }
+    return f;
+}
+
+// Shrinks `r` to the sprite's aspect, centred.
+UiRect PreserveAspect(UiRect r, glm::ivec2 spriteSize) {
+    if (spriteSize.x <= 0 || spriteSize.y <= 0 || r.width <= 0 || r.height <= 0) return r;
+    const float aspect = float(spriteSize.x) / float(spriteSize.y);
+    if (r.width / r.height > aspect) {
+        const float w = r.height * aspect;
+        r.x += (r.width - w) * 0.5f;
+        r.width = w;
+    } else {
+        const float h = r.width / aspect;
+        r.y += (r.height - h) * 0.5f;
+        r.height = h;
+    }
+    return r;
+}
+
+// Nine-slice: corners keep their size, edges and centre stretch. A horizontal or
+// vertical fill clips the pieces (with their uvs) instead of asking the renderer to.
+void DrawSliced(Renderer& renderer, const UiRect& r, glm::vec4 border, glm::ivec2 texSize, TextureHandle tex,
+                const glm::vec4& colour, const UiFill& fill) {
+    // border: left, bottom, right, top in screen pixels; shrunk when the rect is smaller.
+    const float sx = border.x + border.z > r.width ? r.width / (border.x + border.z) : 1.0f;
+    const float sy = border.y + border.w > r.height ? r.height / (border.y + border.w) : 1.0f;
+    const float l = border.x * sx, rt = border.z * sx, b = border.y * sy, t = border.w * sy;
+    const float xs[4] = {r.x, r.x + l, r.x + r.width - rt, r.x + r.width};
+    const float ys[4] = {r.y, r.y + t, r.y + r.height - b, r.y + r.height};  // top to bottom
+    const glm::vec2 ts(std::max(texSize.x, 1), std::max(texSize.y, 1));
+    const glm::vec4 bu = border / glm::vec4(ts.x, ts.y, ts.x, ts.y);  // border in uv
+    const float us[4] = {0.0f, bu.x, 1.0f - bu.z, 1.0f};
+    const float vs[4] = {0.0f, bu.w, 1.0f - bu.y, 1.0f};
+
+    float cx0 = r.x, cx1 = r.x + r.width, cy0 = r.y, cy1 = r.y + r.height;
+    if (fill.mode == FillMode::Horizontal) {
+        if (fill.origin == 0) cx1 = r.x + r.width * fill.amount;
+        else cx0 = r.x + r.width * (1.0f - fill.amount);
+    } else if (fill.mode == FillMode::Vertical) {
+        if (fill.origin == 0) cy0 = r.y + r.height * (1.0f - fill.amount);
+        else cy1 = r.y + r.height * fill.amount;
+    }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const float x0 = std::max(xs[i], cx0), x1 = std::min(xs[i + 1], cx1);
+            const float y0 = std::max(ys[j], cy0), y1 = std::min(ys[j + 1], cy1);
+            if (x1 - x0 <= 1e-4f || y1 - y0 <= 1e-4f) continue;
+            auto u = [&](float x) {
+                const float w = xs[i + 1] - xs[i];
+                return us[i] + (us[i + 1] - us[i]) * (w > 0 ? (x - xs[i]) / w : 0.0f);
+            };
+            auto v = [&](float y) {
+                const float h = ys[j + 1] - ys[j];
+                return vs[j] + (vs[j + 1] - vs[j]) * (h > 0 ? (y - ys[j]) / h : 0.0f);
+            };
+            renderer.DrawUiRect(UiRect{x0, y0, x1 - x0, y1 - y0}, colour, tex, {u(x0), v(y0), u(x1), v(y1)});
+        }
+}
+
+bool IsHandler(const Component& c) {
+    auto* b = dynamic_cast<const Behaviour*>(&c);
+    return b && b->isActiveAndEnabled() && dynamic_cast<const PointerHandler*>(&c);
+}
+}  // namespace
+
+// ---- canvases and layout ------------------------------------------------------------
+
+void UiSystem::AddCanvas(Canvas& c) {
+    if (std::find(canvases_.begin(), canvases_.end(), Ref<Canvas>(&c)) == canvases_.end()) canvases_.emplace_back(&c);
+}
+
+void UiSystem::RemoveCanvas(Canvas& c) { std::erase(canvases_, Ref<Canvas>(&c)); }
+
+const std::vector<Canvas*>& UiSystem::SortedCanvases() {
+    std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+    sorted_.clear();
+    for (const Ref<Canvas>& r : canvases_)
+        if (Canvas* c = r.Get(); c->isActiveAndEnabled() && Canvas::RootOn(c->gameObject())) sorted_.push_back(c);
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return sorted_;
+}
+
+void UiSystem::LayoutTree(Transform& t) {
+    GameObject& go = t.gameObject();
+    if (!go.activeInHierarchy()) return;
+    if (auto* fitter = go.GetComponent<AspectRatioFitter>(); fitter && fitter->isActiveAndEnabled()) fitter->Fit();
+    if (auto* rt = go.GetComponent<RectTransform>()) rt->ApplyLayout();
+    if (auto* group = go.GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled()) group->Arrange();
+    for (Transform* child : t.children()) LayoutTree(*child);
+}
+
+void UiSystem::Layout(World&) {
+    for (Canvas* c : SortedCanvases()) {
+        c->UpdateTransform();
+        LayoutTree(c->transform());
+    }
+}
+
+// ---- pointer routing ----------------------------------------------------------------
+
+template <class F>
+void UiSystem::ForEachGraphic(Transform& t, F&& f) {
+    GameObject& go = t.gameObject();
+    if (!go.activeInHierarchy()) return;
+    for (const auto& c : go.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) f(*g);
+    for (Transform* child : t.children()) ForEachGraphic(*child, f);
+}
+
+Graphic* UiSystem::Raycast(glm::vec2 pixel) {
+    Graphic* top = nullptr;
+    for (Canvas* c : SortedCanvases()) {
+        if (c->renderMode != CanvasRenderMode::ScreenSpaceOverlay) continue;
+        // Later in hierarchy order is drawn later, so the last hit is the topmost.
+        ForEachGraphic(c->transform(), [&](Graphic& g) {
+            if (!g.raycastTarget) return;
+            RectTransform* rt = g.rectTransform();
+            if (!rt) return;
+            const glm::vec4 local = g.transform().worldToLocalMatrix() * glm::vec4(pixel, 0.0f, 1.0f);
+            if (rt->rect().Contains(glm::vec2(local))) top = &g;
+        });
+    }
+    return top;
+}
+
+// The hit object or its nearest ancestor with an enabled pointer handler.
+GameObject* UiSystem::HandlerObject(GameObject* hit) {
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        for (const auto& c : t->gameObject().components())
+            if (IsHandler(*c)) return &t->gameObject();
+    return nullptr;
+}
+
+template <class Event>
+void UiSystem::Send(GameObject& target, Event event) {
+    // Collect first: a handler may add or remove components.
+    std::vector<Ref<Behaviour>> handlers;
+    for (const auto& c : target.components())
+        if (IsHandler(*c)) handlers.emplace_back(dynamic_cast<Behaviour*>(c.get()));
+    for (const Ref<Behaviour>& h : handlers)
+        if (Behaviour* b = h.Get(); b && b->isActiveAndEnabled())
+            b->world().Guard(*b, "pointer event", [&] { event(*dynamic_cast<PointerHandler*>(b)); });
+}
+
+void UiSystem::PointerDown(glm::vec2 pixel) {
+    pointer_ = pixel;
+    Graphic* hit = Raycast(pixel);
+    GameObject* target = HandlerObject(hit ? &hit->gameObject() : nullptr);
+    pressed_ = target;
+    if (!target) return;
+    const PointerEventData e{pixel, primaryId_};
+    Send(*target, [&](PointerHandler& h) { h.OnPointerDown(e); });
+}
+
+void UiSystem::PointerUp(glm::vec2 pixel) {
+    pointer_ = pixel;
+    GameObject* target = pressed_.Get();
+    pressed_.Reset();
+    if (!target) return;
+    const PointerEventData e{pixel, primaryId_};
+    Send(*target, [&](PointerHandler& h) { h.OnPointerUp(e); });
+    // A click needs the release over the object that got the press.
+    Graphic* hit = Raycast(pixel);
+    if (hit && HandlerObject(&hit->gameObject()) == target)
+        Send(*target, [&](PointerHandler& h) { h.OnPointerClick(e); });
+}
+
+void UiSystem::DeliverInput(World& world) {
+    Layout(world);
+    const auto* in = world.Service<InputState>();
+    if (!in) return;
+    if (primaryActive_) {
+        const Touch* t = in->FindTouch(primaryId_);
+        if (t) pointer_ = in->ScreenToBottomLeft(t->position);
+        // A finger that vanished (focus loss releases every touch) counts as lifted, so a
+        // press is never left hanging.
+        if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) {
+            primaryActive_ = false;
+            PointerUp(pointer_);
+        }
+    }
+    if (!primaryActive_) {
+        for (int i = 0; i < in->touchCount(); ++i) {
+            const Touch& t = in->GetTouch(i);
+            if (t.phase != TouchPhase::Began) continue;
+            primaryId_ = t.fingerId;
+            primaryActive_ = true;
+            PointerDown(in->ScreenToBottomLeft(t.position));
+            break;
+        }
+    }
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+const UiSystem::SpriteTexture* UiSystem::TextureFor(const SpriteAsset& sprite, World& world, Renderer& renderer) {
+    SpriteTexture& e = textures_[Key(sprite.Id())];
+    if (e.failed) return nullptr;
+    if (e.texture && renderer.IsValid(e.texture)) return &e;
+    if (!sprite.file.empty()) {
+        const auto* content = world.Service<Content>();
+        const std::string path = content ? (content->root() / sprite.file).string() : sprite.file;
+        e.texture = renderer.LoadTexture(path, false, true);
+        int w = 0, h = 0, n = 0;
+        if (e.texture && stbi_info(path.c_str(), &w, &h, &n)) e.size = {w, h};
+    } else {
+        e.texture = renderer.CreateTexture(sprite.pixels(), false, true);
+        e.size = sprite.size();
+    }
+    if (!e.texture) {
+        e.failed = true;  // LoadTexture warned once; later frames draw the plain colour
+        return nullptr;
+    }
+    return &e;
+}
+
+void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float screenHeight) {
+    RectTransform* rt = img.rectTransform();
+    const glm::vec4 colour = img.drawColor();
+    if (!rt || colour.a <= 0.0f) return;
+    UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
+    const UiFill fill = FillOf(img);
+    if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
+    const SpriteTexture* tex = img.sprite ? TextureFor(*img.sprite, world, renderer) : nullptr;
+    if (tex && img.preserveAspect) r = PreserveAspect(r, tex->size);
+    if (tex && img.sprite->sliced() && fill.mode != FillMode::Radial) {
+        const Rect local = rt->rect();
+        const float scale = local.width > 0.0f ? r.width / local.width : 1.0f;
+        DrawSliced(renderer, r, img.sprite->sliceBorder * scale, tex->size, tex->texture, colour, fill);
+        return;
+    }
+    renderer.DrawUiRect(r, colour, tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, fill);
+}
+
+void UiSystem::DrawText(Text& text, Renderer& renderer, float screenHeight) {
+    RectTransform* rt = text.rectTransform();
+    const glm::vec4 colour = text.drawColor();
+    if (!rt || text.text.empty() || colour.a <= 0.0f) return;
+    const UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
+    const float scale = std::abs(text.transform().lossyScale().y);
+    // TextAnchor and TextAlign list the nine placements in the same order.
+    renderer.DrawUiText(text.text, r, text.fontSize * scale, colour, static_cast<TextAlign>(text.alignment));
+}
+
+void UiSystem::DrawWorldImage(UiImage& img, World& world, Renderer& renderer) {
+    RectTransform* rt = img.rectTransform();
+    const glm::vec4 colour = img.drawColor();
+    if (!rt || colour.a <= 0.0f) return;
+    const Rect r = rt->rect();
+    const SpriteTexture* tex = img.sprite ? TextureFor(*img.sprite, world, renderer) : nullptr;
+    const glm::mat4 m = glm::translate(img.transform().localToWorldMatrix(), glm::vec3(r.center(), 0.0f));
+    renderer.DrawWorldSprite(tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, m, r.size(), colour, FillOf(img));
+}
+
+void UiSystem::DrawWorldText(Text& text, Renderer& renderer) {
+    RectTransform* rt = text.rectTransform();
+    const glm::vec4 colour = text.drawColor();
+    if (!rt || text.text.empty() || colour.a <= 0.0f) return;
+    const Rect r = rt->rect();
+    const int i = static_cast<int>(text.alignment);
+    const float width = renderer.MeasureText(text.text, text.fontSize).x;
+    const float em = text.fontSize;
+    glm::vec2 at;
+    at.x = i % 3 == 0 ? r.x + width * 0.5f : i % 3 == 1 ? r.center().x : r.x + r.width - width * 0.5f;
+    at.y = i / 3 == 0 ? r.y + r.height - em * 0.5f : i / 3 == 1 ? r.center().y : r.y + em * 0.5f;
+    const Transform& t = text.transform();
+    renderer.DrawWorldText(text.text, t.TransformPoint({at, 0.0f}), t.rotation(), em * std::abs(t.lossyScale().y),
+                           colour);
+}
+
+void UiSystem::Submit(World& world, Renderer& renderer) {
+    Layout(world);
+    const float screenHeight = UiScreenSize(world).y;
+    for (Canvas* c : SortedCanvases()) {
+        const bool overlay = c->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+        ForEachGraphic(c->transform(), [&](Graphic& g) {
+            if (auto* img = dynamic_cast<UiImage*>(&g))
+                overlay ? DrawImage(*img, world, renderer, screenHeight) : DrawWorldImage(*img, world, renderer);
+            else if (auto* txt = dynamic_cast<Text*>(&g))
+                overlay ? DrawText(*txt, renderer, screenHeight) : DrawWorldText(*txt, renderer);
+        });
+    }
+}
+
+void InstallUi(World& world) {
+    RegisterUiTypes();
+    if (world.Service<UiSystem>()) return;
+    UiSystem* ui = world.AddService(std::make_unique<UiSystem>());
+    if (auto* rs = world.Service<RenderSystem>()) rs->AddPass(ui);
+}
+
+}  // namespace sw

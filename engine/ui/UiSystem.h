@@ -1,0 +1,80 @@
+#pragma once
+// The UI service: lays out every canvas, routes the primary finger to the topmost
+// raycast target, and draws the canvases after the 3D scene.
+//
+// Layout runs at the start of each frame (before pointer routing, first-frame calls and
+// Update) and again just before drawing, so the screen shows what Update and LateUpdate
+// set, and code reading UI positions in a frame sees at least the previous frame's
+// layout. Rect setters and adopted Transform moves take effect at once in between.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/PointerHandler.h"
+
+namespace sw {
+
+class Canvas;
+class Graphic;
+class SpriteAsset;
+class Text;
+class UiImage;
+
+class UiSystem : public WorldSystem, public RenderPass {
+public:
+    // Canvases register themselves while enabled.
+    void AddCanvas(Canvas& c);
+    void RemoveCanvas(Canvas& c);
+
+    // The primary pointer in UI pixels (origin bottom left): where it is, or where it
+    // was last seen.
+    glm::vec2 PointerPosition() const { return pointer_; }
+    bool PointerHeld() const { return primaryActive_; }
+
+    void Layout(World& world);
+    // The topmost raycast target under a point of the screen, or null.
+    Graphic* Raycast(glm::vec2 pixel);
+    // Pointer events as the finger would cause them (tools and tests call these too).
+    void PointerDown(glm::vec2 pixel);
+    void PointerUp(glm::vec2 pixel);
+
+    void DeliverInput(World& world) override;
+    void Submit(World& world, Renderer& renderer) override;
+
+private:
+    struct SpriteTexture {
+        TextureHandle texture;
+        glm::ivec2 size{0};
+        bool failed = false;
+    };
+    // Enabled root canvases, lowest sorting order first (stable in enable order).
+    const std::vector<Canvas*>& SortedCanvases();
+    void LayoutTree(Transform& t);
+    template <class F>
+    void ForEachGraphic(Transform& t, F&& f);
+    static GameObject* HandlerObject(GameObject* hit);
+    template <class Event>
+    void Send(GameObject& target, Event event);
+
+    const SpriteTexture* TextureFor(const SpriteAsset& sprite, World& world, Renderer& renderer);
+    void DrawImage(UiImage& image, World& world, Renderer& renderer, float screenHeight);
+    void DrawText(Text& text, Renderer& renderer, float screenHeight);
+    void DrawWorldImage(UiImage& image, World& world, Renderer& renderer);
+    void DrawWorldText(Text& text, Renderer& renderer);
+
+    std::vector<Ref<Canvas>> canvases_;
+    std::vector<Canvas*> sorted_;
+    std::unordered_map<uint64_t, SpriteTexture> textures_;
+    Ref<GameObject> pressed_;
+    int64_t primaryId_ = 0;
+    bool primaryActive_ = false;
+    glm::vec2 pointer_{0.0f};
+};
+
+// Adds the UI service to a world and its drawing to the world's render system.
+void InstallUi(World& world);
+
+}  // namespace sw
