@@ -5,8 +5,9 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/EngineTypes.h"
 
-#if __has_include("game/GameSetup.h")
+#if __has_include("game/GameSetup.h") && defined(SW_WITH_GAME)
 #include "game/GameSetup.h"
 #define SW_HAS_GAME 1
 #endif
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::fputs(sw::Usage(), stdout);
         return 0;
     }
+    sw::RegisterEngineTypes();
 #ifdef SW_HAS_GAME
     RegisterGameTypes();
 #endif

@@ -58,7 +58,8 @@ public:
     T* AddService(std::unique_ptr<T> s) {
         T* raw = s.get();
         services_[std::type_index(typeid(T))] = raw;
-        if (auto* sys = dynamic_cast<WorldSystem*>(raw)) systems_.push_back(sys);
+        if constexpr (std::is_polymorphic_v<T>)
+            if (auto* sys = dynamic_cast<WorldSystem*>(raw)) systems_.push_back(sys);
         owned_.push_back(std::unique_ptr<void, void (*)(void*)>(s.release(), [](void* p) { delete static_cast<T*>(p); }));
         return raw;
     }
@@ -66,7 +67,8 @@ public:
     template <class T>
     T* AttachService(T* s) {
         services_[std::type_index(typeid(T))] = s;
-        if (auto* sys = dynamic_cast<WorldSystem*>(s)) systems_.push_back(sys);
+        if constexpr (std::is_polymorphic_v<T>)
+            if (auto* sys = dynamic_cast<WorldSystem*>(s)) systems_.push_back(sys);
         return s;
     }
     template <class T>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/anim/AnimSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/RecordingMixer.h"
 #include "engine/audio/SdlMixer.h"
@@ -19,6 +20,7 @@
 #include "engine/render/NullRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/store/StoreSystem.h"
+#include "engine/ui/UiSystem.h"
 
 namespace sw {
 
@@ -82,6 +84,7 @@ bool Engine::Init() {
     w.clock().timeScale = options_.speed > 0 ? options_.speed : 1.0f;
 
     w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
+    InstallAnim(w);
     auto* input = w.AddService(std::make_unique<InputState>());
 
     if (options_.headless) {
@@ -108,9 +111,14 @@ bool Engine::Init() {
 
     auto* render = w.AddService(std::make_unique<RenderSystem>(*w.Service<Renderer>()));
     render->SetViewport(input->ScreenWidth(), input->ScreenHeight());
+    InstallUi(w);
 
     auto* content = w.AddService(std::make_unique<Content>(options_.contentDir, w));
     content->Install();
+#ifdef SW_SCENARIO_DIR
+    // Test scenarios double as scenes for manual viewing (--scene NAME).
+    if (std::filesystem::exists(SW_SCENARIO_DIR)) content->AddSearchRoot(SW_SCENARIO_DIR);
+#endif
     if (afterInit) afterInit(w);
     return true;
 }

@@ -1,0 +1,17 @@
+#include "engine/platform/EngineTypes.h"
+
+#include "engine/anim/RegisterAnimTypes.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/store/StableIdentifier.h"
+
+namespace sw {
+
+void RegisterEngineTypes() {
+    TypeRegistry::Instance().Ensure<Transform>();
+    TypeRegistry::Instance().Ensure<StableIdentifier>();
+    RegisterAudioTypes();
+    RegisterAnimTypes();
+}
+
+}  // namespace sw
