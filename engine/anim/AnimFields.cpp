@@ -13,21 +13,17 @@ void ReportNested(const std::string& message, ReadContext& ctx) {
 
     // "keys[1][0]" -> "keys", "[1]", "[0]": the segments the loader prints.
     std::vector<std::string> segments;
-    std::string current;
-    for (char c : where) {
-        if (c == '.' || c == '[') {
-            if (!current.empty()) segments.push_back(std::move(current));
-            current.clear();
-            if (c == '[') current = "[";
-        } else {
-            current += c;
-            if (c == ']') {
-                segments.push_back(std::move(current));
-                current.clear();
-            }
+    size_t start = 0;
+    for (size_t i = 0; i <= where.size(); ++i) {
+        const bool end = i == where.size();
+        if (end || where[i] == '.' || where[i] == '[') {
+            if (i > start) segments.emplace_back(where.substr(start, i - start));
+            start = end || where[i] == '[' ? i : i + 1;
+        } else if (where[i] == ']') {
+            segments.emplace_back(where.substr(start, i + 1 - start));
+            start = i + 1;
         }
     }
-    if (!current.empty()) segments.push_back(std::move(current));
     for (const std::string& s : segments) ctx.PushPath(s);
     ctx.Error(rest);
     for (size_t i = 0; i < segments.size(); ++i) ctx.PopPath();
