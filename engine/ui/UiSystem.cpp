@@ -216,9 +216,9 @@ void UiSystem::DeliverInput(World& world) {
     if (primaryActive_) {
         const Touch* t = in->FindTouch(primaryId_);
         if (t) pointer_ = in->ScreenToBottomLeft(t->position);
-        // A finger that vanished (focus loss releases every touch) counts as lifted, so a
-        // press is never left hanging.
-        if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled) {
+        // A finger that vanished (focus loss releases every touch) counts as lifted, and so
+        // does one that began again (its lift was lost), so a press is never left hanging.
+        if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled || t->phase == TouchPhase::Began) {
             primaryActive_ = false;
             PointerUp(pointer_);
         }
