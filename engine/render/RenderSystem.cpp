@@ -1,14 +1,88 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/content/Content.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderAssets.h"
+#include "engine/render/WorldText.h"
+
 namespace sw {
 
-void RenderSystem::Render(World& world) {
+Camera* RenderSystem::mainCamera() const { return cameras.First(); }
+Light* RenderSystem::mainLight() const { return lights.First(); }
+
+FrameView RenderSystem::CurrentView() const {
     FrameView view;
     view.viewportWidth = viewportWidth_;
     view.viewportHeight = viewportHeight_;
-    renderer_.BeginFrame(view);
+    if (Camera* c = mainCamera()) c->Fill(view);
+    if (Light* l = mainLight()) l->Fill(view);
+    return view;
+}
+
+void RenderSystem::Render(World& world) {
+    const float dt = world.clock().deltaTime;
+    renderer_.BeginFrame(CurrentView());
+    SyncMaterialAssets(world);
+    meshRenderers.ForEach([&](MeshRenderer& m) { m.Submit(*this, renderer_); });
+    particleSystems.ForEach([&](ParticleSystem& p) {
+        p.Simulate(dt);
+        p.Submit(*this, renderer_);
+    });
+    worldTexts.ForEach([&](WorldText& t) { t.Submit(renderer_); });
     for (RenderPass* p : passes_) p->Submit(world, renderer_);
     renderer_.EndFrame();
+}
+
+MeshHandle RenderSystem::Mesh(const ModelAsset& model) {
+    MeshHandle& h = meshes_[Key(model.Id())];
+    if (!renderer_.IsValid(h)) h = renderer_.CreateMesh(model.meshData());
+    return h;
+}
+
+TextureHandle RenderSystem::Texture(const TextureAsset& texture, World& world) {
+    auto [it, added] = textures_.try_emplace(Key(texture.Id()));
+    if (!added && (it->second.IsEmpty() || renderer_.IsValid(it->second))) return it->second;  // a failure stays one
+    std::filesystem::path root = contentRoot_;
+    if (root.empty()) root = world.Service<Content>() ? world.Service<Content>()->root() : "content";
+    Image image = texture.MakeImage(root);
+    it->second = image.rgba.empty() ? TextureHandle{} : renderer_.CreateTexture(image, texture.repeat, texture.linear);
+    return it->second;
+}
+
+MaterialHandle RenderSystem::SharedMaterial(const MaterialDesc& look) {
+    for (SharedLook& s : looks_) {
+        const MaterialDesc& m = s.look;
+        if (m.colour == look.colour && m.texture == look.texture && m.textureOffset == look.textureOffset &&
+            m.textureScale == look.textureScale && m.unlit == look.unlit && renderer_.IsValid(s.handle))
+            return s.handle;
+    }
+    looks_.push_back({look, renderer_.CreateMaterial(look)});
+    return looks_.back().handle;
+}
+
+MaterialHandle RenderSystem::Material(MaterialAsset& asset, World& world) {
+    for (AssetMaterial& a : assetMaterials_)
+        if (a.asset == &asset && renderer_.IsValid(a.handle)) return a.handle;
+    assetMaterials_.push_back({Ref<MaterialAsset>(&asset), renderer_.CreateMaterial({})});
+    const MaterialHandle h = assetMaterials_.back().handle;
+    SyncMaterialAssets(world);
+    return h;
+}
+
+void RenderSystem::SyncMaterialAssets(World& world) {
+    for (AssetMaterial& a : assetMaterials_) {
+        const MaterialAsset* asset = a.asset.Get();
+        if (!asset || !renderer_.IsValid(a.handle)) continue;
+        MaterialDesc* m = &renderer_.EditMaterial(a.handle);
+        m->colour = asset->color;
+        m->texture = asset->texture ? Texture(*asset->texture, world) : TextureHandle{};
+        m->textureOffset = asset->textureOffset;
+        m->textureScale = asset->textureScale;
+        m->unlit = asset->unlit;
+    }
 }
 
 }  // namespace sw

@@ -1,13 +1,28 @@
 #pragma once
-// Draws the world each frame: the 3D pass (cameras, lights, models, particles, world
-// text) and then every registered pass (the UI) in order, between the renderer's
-// BeginFrame and EndFrame.
+// Draws the world each frame: the 3D pass (the first enabled camera and light, every
+// enabled mesh renderer, particle system and world text) and then every registered pass
+// (the UI) in order, between the renderer's BeginFrame and EndFrame. Components list
+// themselves here while enabled, so a frame never searches the scene. It also uploads
+// render assets to the renderer, once each, and shares materials by value so identical
+// looks batch into one instanced draw.
+#include <filesystem>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/render/RenderList.h"
 #include "engine/render/Renderer.h"
 
 namespace sw {
+
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class WorldText;
+class ModelAsset;
+class TextureAsset;
+class MaterialAsset;
 
 class RenderPass {
 public:
@@ -29,13 +44,54 @@ public:
     }
     int viewportWidth() const { return viewportWidth_; }
     int viewportHeight() const { return viewportHeight_; }
+    // Where texture files are read from; by default the world's content folder.
+    void SetContentRoot(std::filesystem::path root) { contentRoot_ = std::move(root); }
 
     void Render(World& world) override;
 
+    // ---- components while enabled ----
+    RenderList<Camera> cameras{true};
+    RenderList<Light> lights{true};
+    RenderList<MeshRenderer> meshRenderers;
+    RenderList<ParticleSystem> particleSystems;
+    RenderList<WorldText> worldTexts;
+    Camera* mainCamera() const;
+    Light* mainLight() const;
+
+    // ---- assets on the renderer, made on first use ----
+    MeshHandle Mesh(const ModelAsset& model);
+    // Empty when the image cannot be made (a warning was logged).
+    TextureHandle Texture(const TextureAsset& texture, World& world);
+    // The one material of this look; renderers with equal looks share it, so identical
+    // meshes batch.
+    MaterialHandle SharedMaterial(const MaterialDesc& look);
+    // The renderer's copy of a material asset, refreshed from the asset every frame.
+    MaterialHandle Material(MaterialAsset& asset, World& world);
+
+    // The camera's view of this frame (the default view when there is no camera).
+    FrameView CurrentView() const;
+
 private:
+    static uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+    void SyncMaterialAssets(World& world);
+
     Renderer& renderer_;
     std::vector<RenderPass*> passes_;
     int viewportWidth_ = 1080, viewportHeight_ = 1920;
+    std::filesystem::path contentRoot_;
+
+    std::unordered_map<uint64_t, MeshHandle> meshes_;
+    std::unordered_map<uint64_t, TextureHandle> textures_;
+    struct SharedLook {
+        MaterialDesc look;
+        MaterialHandle handle;
+    };
+    std::vector<SharedLook> looks_;
+    struct AssetMaterial {
+        Ref<MaterialAsset> asset;
+        MaterialHandle handle;
+    };
+    std::vector<AssetMaterial> assetMaterials_;
 };
 
 }  // namespace sw

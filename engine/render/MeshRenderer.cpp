@@ -1,0 +1,114 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/Outline.h"
+#include "engine/render/RenderSystem.h"
+
+namespace sw {
+
+SW_DEFINE_TYPE(MeshRenderer)
+
+RenderSystem* MeshRenderer::system() const { return world().Service<RenderSystem>(); }
+
+MaterialHandle MeshRenderer::sharedMaterial() {
+    RenderSystem* rs = system();
+    if (!rs) return {};
+    if (!shared_.IsEmpty() && sharedFrom_ == sharedMaterialAsset && rs->renderer().IsValid(shared_)) return shared_;
+    sharedFrom_ = sharedMaterialAsset;
+    if (MaterialAsset* asset = sharedMaterialAsset.Get()) {
+        shared_ = rs->Material(*asset, world());
+    } else {
+        MaterialDesc look;
+        look.colour = color;
+        if (TextureAsset* t = texture.Get()) look.texture = rs->Texture(*t, world());
+        look.textureOffset = textureOffset;
+        look.textureScale = textureScale;
+        shared_ = rs->SharedMaterial(look);
+    }
+    return shared_;
+}
+
+MaterialHandle MeshRenderer::material() {
+    RenderSystem* rs = system();
+    if (!rs) return {};
+    if (!instance_.IsEmpty() && rs->renderer().IsValid(instance_)) return instance_;
+    instance_ = rs->renderer().CloneMaterial(sharedMaterial());
+    return instance_;
+}
+
+const MaterialDesc* MeshRenderer::activeMaterial() {
+    RenderSystem* rs = system();
+    if (!rs) return nullptr;
+    return rs->renderer().FindMaterial(instance_.IsEmpty() ? sharedMaterial() : instance_);
+}
+
+MaterialDesc* MeshRenderer::EditInstance() {
+    RenderSystem* rs = system();
+    MaterialHandle m = rs ? material() : MaterialHandle{};
+    return m.IsEmpty() ? nullptr : &rs->renderer().EditMaterial(m);
+}
+
+void MeshRenderer::SetColor(const glm::vec4& c) {
+    color = c;
+    if (MaterialDesc* m = EditInstance()) m->colour = c;
+}
+
+void MeshRenderer::SetTexture(Ref<TextureAsset> t) {
+    texture = t;
+    if (MaterialDesc* m = EditInstance()) m->texture = t ? system()->Texture(*t, world()) : TextureHandle{};
+}
+
+void MeshRenderer::SetTextureOffset(const glm::vec2& offset) {
+    textureOffset = offset;
+    if (MaterialDesc* m = EditInstance()) m->textureOffset = offset;
+}
+
+void MeshRenderer::SetTextureScale(const glm::vec2& scale) {
+    textureScale = scale;
+    if (MaterialDesc* m = EditInstance()) m->textureScale = scale;
+}
+
+glm::vec2 MeshRenderer::GetTextureOffset() {
+    const MaterialDesc* m = activeMaterial();
+    return m ? m->textureOffset : textureOffset;
+}
+
+void MeshRenderer::SetOutline(Outline* outline) { outline_ = outline; }
+
+void MeshRenderer::OnEnable() {
+    if (!outline_) outline_ = gameObject().GetComponentInParent<Outline>();
+    RenderSystem* rs = system();
+    if (!rs) return;
+    rs->meshRenderers.Add(*this);
+    if (instanceMaterial) material();
+}
+
+void MeshRenderer::OnDisable() {
+    if (RenderSystem* rs = system()) rs->meshRenderers.Remove(*this);
+}
+
+void MeshRenderer::OnDestroy() {
+    RenderSystem* rs = system();
+    if (rs && !instance_.IsEmpty()) rs->renderer().DestroyMaterial(instance_);
+    instance_ = {};
+}
+
+void MeshRenderer::Submit(RenderSystem& rs, Renderer& r) {
+    if (!(meshFrom_ == Model) || !r.IsValid(mesh_)) {
+        meshFrom_ = Model;
+        mesh_ = Model ? rs.Mesh(*Model) : MeshHandle{};
+    }
+    if (mesh_.IsEmpty()) return;
+    const MaterialHandle m = instance_.IsEmpty() ? sharedMaterial() : instance_;
+    DrawFlags flags;
+    flags.castShadow = castShadows;
+    if (Outline* o = outline_.Get(); o && o->isActiveAndEnabled()) {
+        flags.outline.enabled = true;
+        flags.outline.colour = o->OutlineColor;
+        flags.outline.width = o->OutlineWidth;
+    }
+    r.DrawMesh(mesh_, m, transform().localToWorldMatrix(), flags);
+}
+
+}  // namespace sw

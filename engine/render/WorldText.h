@@ -1,0 +1,44 @@
+#pragma once
+// A text label in the world at its object's position: facing the camera (billboard) or
+// laid in the object's XY plane like a sign, readable from a camera that looks along the
+// object's forward. `size` is world units per em, scaled by the object's scale.
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace sw {
+
+class Renderer;
+
+class WorldText : public Behaviour {
+    SW_TYPE(WorldText)
+public:
+    std::string text;
+    float size = 0.5f;
+    glm::vec4 color{1.0f};
+    bool billboard = true;
+
+    void SetText(std::string t) { text = std::move(t); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    // Called by the render system once per frame.
+    void Submit(Renderer& renderer) const;
+
+    static void Describe(Schema<WorldText>& s) {
+        s.Field("text", &WorldText::text)
+            .Field("size", &WorldText::size)
+            .Field("color", &WorldText::color)
+            .Field("billboard", &WorldText::billboard);
+    }
+
+private:
+    template <class>
+    friend class RenderList;
+    uint32_t renderSlot_ = UINT32_MAX;
+};
+
+}  // namespace sw
