@@ -18,6 +18,7 @@
 #include "engine/platform/SdlWindow.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/RenderRegistration.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/store/StoreSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -115,6 +116,7 @@ bool Engine::Init() {
 
     auto* content = w.AddService(std::make_unique<Content>(options_.contentDir, w));
     content->Install();
+    InstallRender(w);
 #ifdef SW_SCENARIO_DIR
     // Test scenarios double as scenes for manual viewing (--scene NAME).
     if (std::filesystem::exists(SW_SCENARIO_DIR)) content->AddSearchRoot(SW_SCENARIO_DIR);
