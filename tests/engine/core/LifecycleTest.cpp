@@ -143,9 +143,10 @@ const Scenario kScenarios[] = {
          auto* r = a->GetComponent<Recorder>();
          r->Other = victim;
          r->DestroyOtherInUpdate = true;
+         const ObjectId victimId = victim->Id();
          b.world.ActivateScene(b.scene);
          b.world.Step(1 / 60.f);
-         Journal().push_back(Object::Resolve(victim->Id()) ? "alive" : "gone");
+         Journal().push_back(Object::Resolve(victimId) ? "alive" : "gone");
      },
      {"A.Awake", "A.OnEnable", "V.Awake", "V.OnEnable", "A.Start", "V.Start", "A.Update", "V.Update", "V.OnDisable",
       "V.OnDestroy", "gone"}},
