@@ -9,18 +9,6 @@
 
 namespace sw::test {
 
-// Receives bound operations, as the game's input manager does.
-class UiProbe : public Behaviour {
-    SW_TYPE(UiProbe)
-public:
-    int downs = 0, ups = 0, clicks = 0;
-    void TouchDown() { ++downs; }
-    void TouchUp() { ++ups; }
-    void Clicked() { ++clicks; }
-    static void Describe(Schema<UiProbe>& s) {
-        s.Op("TouchDown", &UiProbe::TouchDown).Op("TouchUp", &UiProbe::TouchUp).Op("Clicked", &UiProbe::Clicked);
-    }
-};
 SW_DEFINE_TYPE(UiProbe)
 
 namespace {

@@ -36,6 +36,18 @@ private:
     }
 };
 
+// Receives bound operations, as the game's input manager does.
+class UiProbe : public Behaviour {
+    SW_TYPE(UiProbe)
+public:
+    int downs = 0, ups = 0, clicks = 0;
+    void TouchDown() { ++downs; }
+    void TouchUp() { ++ups; }
+    void Clicked() { ++clicks; }
+    static void Describe(Schema<UiProbe>& s) {
+        s.Op("TouchDown", &UiProbe::TouchDown).Op("TouchUp", &UiProbe::TouchUp).Op("Clicked", &UiProbe::Clicked);
+    }
+};
 struct RectSpec {
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, sizeDelta{100.0f}, anchoredPosition{0.0f};
 };
