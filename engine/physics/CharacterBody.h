@@ -1,0 +1,28 @@
+#pragma once
+// The player's body: moves its object by a delta, sliding along solid colliders and
+// staying on the scene's navmesh when there is one.
+#include <glm/vec3.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/physics/Body.h"
+
+namespace sw {
+
+class Collider;
+
+class CharacterBody : public Body {
+    SW_TYPE(CharacterBody)
+public:
+    // Moves now. Uses the first enabled sphere or capsule collider of this object (or
+    // below it) to slide; without one the object simply moves, still bounded by the
+    // navmesh. The height follows the delta; the navmesh bounds only the ground plane.
+    void Move(glm::vec3 delta);
+
+    static void Describe(Schema<CharacterBody>& s) { s.Base<Body>(); }
+
+private:
+    Collider* MoverCollider();
+    Ref<Collider> mover_;
+};
+
+}  // namespace sw

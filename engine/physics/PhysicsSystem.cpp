@@ -1,0 +1,123 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/Body.h"
+#include "engine/physics/Collider.h"
+
+namespace sw {
+
+namespace {
+
+// One walk up the parents (Transform's own getters walk the chain once per part).
+Pose WorldPose(const Transform& t) {
+    Pose local{t.localPosition(), t.localRotation(), t.localScale()};
+    const Transform* parent = t.parent();
+    if (!parent) return local;
+    const Pose up = WorldPose(*parent);
+    return {up.position + up.rotation * (up.scale * local.position), up.rotation * local.rotation,
+            up.scale * local.scale};
+}
+
+uint64_t Pack(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+ObjectId Unpack(uint64_t v) { return {uint32_t(v >> 32), uint32_t(v)}; }
+
+}  // namespace
+
+BodyId PhysicsSystem::BodyFor(Collider& collider) {
+    Body* body = collider.gameObject().GetComponentInParent<Body>();
+    return body ? body->id(*this) : BodyId{};
+}
+
+void PhysicsSystem::Add(Collider& collider) {
+    if (collider.slot_ != UINT32_MAX) return;
+    ColliderDesc desc = collider.Desc();
+    desc.body = BodyFor(collider);
+    desc.userData = Pack(collider.Id());
+    try {
+        collider.id_ = physics_.CreateCollider(desc);
+    } catch (const std::invalid_argument& e) {
+        Log::Error(collider.Component::Describe() + ": " + e.what());
+        return;
+    }
+    const Pose pose = WorldPose(collider.transform());
+    physics_.SetPose(collider.id_, pose.position, pose.rotation, pose.scale);
+    collider.slot_ = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({Ref<Collider>(&collider), pose});
+}
+
+void PhysicsSystem::Remove(Collider& collider) {
+    const uint32_t slot = collider.slot_;
+    if (slot >= entries_.size() || entries_[slot].collider != &collider) return;
+    physics_.DestroyCollider(collider.id_);
+    collider.id_ = {};
+    collider.slot_ = UINT32_MAX;
+    if (slot + 1 != entries_.size()) {
+        entries_[slot] = entries_.back();
+        if (Collider* moved = entries_[slot].collider.Get()) moved->slot_ = slot;
+    }
+    entries_.pop_back();
+}
+
+void PhysicsSystem::Sync(Entry& entry, Collider& collider) {
+    const Pose pose = WorldPose(collider.transform());
+    if (pose == entry.pose) return;
+    entry.pose = pose;
+    physics_.SetPose(collider.id_, pose.position, pose.rotation, pose.scale);
+    // Moving is when a collider may have been carried under another body.
+    const BodyId body = BodyFor(collider);
+    if (!(body == physics_.BodyOf(collider.id_))) physics_.SetBody(collider.id_, body);
+}
+
+void PhysicsSystem::PushPose(Collider& collider) {
+    if (collider.slot_ < entries_.size() && entries_[collider.slot_].collider == &collider)
+        Sync(entries_[collider.slot_], collider);
+}
+
+void PhysicsSystem::FixedStep(World& world) {
+    for (Entry& e : entries_)
+        if (Collider* c = e.collider.Get()) Sync(e, *c);
+    physics_.Step();
+    events_ = physics_.Events();
+    for (const TriggerEvent& event : events_) Dispatch(world, event);
+}
+
+void PhysicsSystem::Dispatch(World& world, const TriggerEvent& event) {
+    // Either side may have been destroyed by an earlier handler; then neither is told.
+    Collider* a = Ref<Collider>::FromId(Unpack(event.userA)).Get();
+    Collider* b = Ref<Collider>::FromId(Unpack(event.userB)).Get();
+    if (!a || !b) return;
+    const bool enter = event.type == TriggerEventType::Enter;
+    const ObjectId bId = b->Id();
+    Tell(world, *a, *b, enter);
+    a = Ref<Collider>::FromId(Unpack(event.userA)).Get();
+    b = Ref<Collider>::FromId(bId).Get();
+    if (a && b) Tell(world, *b, *a, enter);
+}
+
+void PhysicsSystem::Tell(World& world, Collider& target, Collider& other, bool enter) {
+    GameObject& go = target.gameObject();
+    if (!go.activeInHierarchy()) return;
+    // Components added by a handler wait for the next event; removed ones are skipped.
+    listeners_.clear();
+    for (const auto& c : go.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) listeners_.emplace_back(b);
+    const Ref<Collider> otherRef(&other);
+    for (const Ref<Behaviour>& r : listeners_) {
+        Behaviour* b = r.Get();
+        Collider* o = otherRef.Get();
+        if (!o) return;
+        if (!b || !b->isActiveAndEnabled()) continue;
+        if (enter)
+            world.Guard(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(*o); });
+        else
+            world.Guard(*b, "OnTriggerExit", [&] { b->OnTriggerExit(*o); });
+    }
+}
+
+void InstallPhysics(World& world) {
+    InstallNav(world);
+    if (!world.Service<PhysicsSystem>()) world.AddService(std::make_unique<PhysicsSystem>());
+}
+
+}  // namespace sw

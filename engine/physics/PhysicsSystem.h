@@ -1,0 +1,62 @@
+#pragma once
+// The world's physics service: owns a PhysicsWorld and mirrors the enabled colliders of
+// the scene into it. Each physics step (after every FixedUpdate) it pushes the poses
+// that changed, steps, and then tells the behaviours of both objects of every pair that
+// started or stopped overlapping. Events are collected before any handler runs, so what
+// handlers change applies from the next step.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace sw {
+
+class Body;
+class Collider;
+
+class PhysicsSystem final : public WorldSystem {
+public:
+    explicit PhysicsSystem(float cellSize = 2.0f) : physics_(cellSize) {}
+
+    void FixedStep(World& world) override;
+
+    PhysicsWorld& physics() { return physics_; }
+    const PhysicsWorld& physics() const { return physics_; }
+
+    // Colliders come and go with their enable/disable hooks. Remove leaves the pairs of
+    // the collider silently; adding again while overlapping enters at the next step.
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
+    size_t ColliderCount() const { return entries_.size(); }
+
+    // Brings one collider's pose (and body) up to date now, for moves between steps.
+    void PushPose(Collider& collider);
+
+    BodyId CreateBody() { return physics_.CreateBody(); }
+    void DestroyBody(BodyId id) { physics_.DestroyBody(id); }
+
+private:
+    struct Entry {
+        Ref<Collider> collider;
+        Pose pose;
+    };
+
+    // Pushes the pose when it changed; a moved collider may have changed body too.
+    void Sync(Entry& entry, Collider& collider);
+    BodyId BodyFor(Collider& collider);
+    void Dispatch(World& world, const TriggerEvent& event);
+    void Tell(World& world, Collider& target, Collider& other, bool enter);
+
+    PhysicsWorld physics_;
+    std::vector<Entry> entries_;
+    std::vector<TriggerEvent> events_;       // this step's events, kept while handlers run
+    std::vector<Ref<Behaviour>> listeners_;  // the behaviours of one object, as of the call
+};
+
+// Adds the navigation service (agents move before the physics step looks at poses) and
+// the physics service to a world; calling it again does nothing.
+void InstallPhysics(World& world);
+
+}  // namespace sw
