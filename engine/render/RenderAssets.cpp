@@ -18,10 +18,30 @@ SW_DEFINE_TYPE(MaterialAsset)
 
 // ---------------------------------------------------------------- models
 
+namespace {
+// "#rrggbb" or "#rrggbbaa" as [r, g, b, a]; anything else is left for the parser to report.
+void HexColoursToArrays(nlohmann::json& parts) {
+    if (!parts.is_array()) return;
+    for (nlohmann::json& p : parts) {
+        auto c = p.is_object() ? p.find("color") : p.end();
+        if (c == p.end() || !c->is_string()) continue;
+        const std::string hex = c->get<std::string>();
+        if ((hex.size() != 7 && hex.size() != 9) || hex[0] != '#' ||
+            hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            continue;
+        nlohmann::json rgba = nlohmann::json::array();
+        for (size_t i = 1; i < hex.size(); i += 2) rgba.push_back(float(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f);
+        *c = rgba;
+    }
+}
+}  // namespace
+
 void ModelAsset::Loaded() {
     ModelDesc desc;
     try {
-        desc = ParseModelJson(nlohmann::json{{"parts", parts}});
+        nlohmann::json copy = parts;
+        HexColoursToArrays(copy);
+        desc = ParseModelJson(nlohmann::json{{"parts", copy}});
     } catch (const std::runtime_error& e) {
         throw GameError(e.what());
     }
