@@ -16,7 +16,7 @@ class UiImage : public Graphic {
 public:
     static constexpr const char* kTypeName = "Image";
     static const TypeInfo& StaticType();
-    const TypeInfo* Type() const override { return &StaticType(); }
+    const TypeInfo* GetTypeInfo() const override { return &StaticType(); }
 
     Ref<SpriteAsset> sprite;
     float fillAmount = 1.0f;

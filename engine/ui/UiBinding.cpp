@@ -15,7 +15,7 @@ void InvokeBindings(const std::vector<UiBinding>& bindings, Behaviour& source, c
         // Collect first: an operation may add or remove components of the target.
         std::vector<Ref<Behaviour>> receivers;
         for (const auto& c : target->components())
-            if (auto* beh = dynamic_cast<Behaviour*>(c.get()); beh && beh->Type()->FindOperation(b.operation))
+            if (auto* beh = dynamic_cast<Behaviour*>(c.get()); beh && beh->GetTypeInfo()->FindOperation(b.operation))
                 receivers.emplace_back(beh);
         if (receivers.empty()) {
             world.ReportError(&source, event,

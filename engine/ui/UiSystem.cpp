@@ -62,16 +62,18 @@ UiRect PreserveAspect(UiRect r, glm::ivec2 spriteSize) {
 
 // Nine-slice: corners keep their size, edges and centre stretch. A horizontal or
 // vertical fill clips the pieces (with their uvs) instead of asking the renderer to.
-void DrawSliced(Renderer& renderer, const UiRect& r, glm::vec4 border, glm::ivec2 texSize, TextureHandle tex,
-                const glm::vec4& colour, const UiFill& fill) {
-    // border: left, bottom, right, top in screen pixels; shrunk when the rect is smaller.
+void DrawSliced(Renderer& renderer, const UiRect& r, glm::vec4 spriteBorder, float scale, glm::ivec2 texSize,
+                TextureHandle tex, const glm::vec4& colour, const UiFill& fill) {
+    // spriteBorder: left, bottom, right, top in sprite pixels; on screen each is `scale`
+    // pixels, shrunk when the rect is smaller than two borders.
+    const glm::vec4 border = spriteBorder * scale;
     const float sx = border.x + border.z > r.width ? r.width / (border.x + border.z) : 1.0f;
     const float sy = border.y + border.w > r.height ? r.height / (border.y + border.w) : 1.0f;
     const float l = border.x * sx, rt = border.z * sx, b = border.y * sy, t = border.w * sy;
     const float xs[4] = {r.x, r.x + l, r.x + r.width - rt, r.x + r.width};
     const float ys[4] = {r.y, r.y + t, r.y + r.height - b, r.y + r.height};  // top to bottom
     const glm::vec2 ts(std::max(texSize.x, 1), std::max(texSize.y, 1));
-    const glm::vec4 bu = border / glm::vec4(ts.x, ts.y, ts.x, ts.y);  // border in uv
+    const glm::vec4 bu = spriteBorder / glm::vec4(ts.x, ts.y, ts.x, ts.y);  // border in uv
     const float us[4] = {0.0f, bu.x, 1.0f - bu.z, 1.0f};
     const float vs[4] = {0.0f, bu.w, 1.0f - bu.y, 1.0f};
 
@@ -270,7 +272,7 @@ void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float s
     if (tex && img.sprite->sliced() && fill.mode != FillMode::Radial) {
         const Rect local = rt->rect();
         const float scale = local.width > 0.0f ? r.width / local.width : 1.0f;
-        DrawSliced(renderer, r, img.sprite->sliceBorder * scale, tex->size, tex->texture, colour, fill);
+        DrawSliced(renderer, r, img.sprite->sliceBorder, scale, tex->size, tex->texture, colour, fill);
         return;
     }
     renderer.DrawUiRect(r, colour, tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, fill);

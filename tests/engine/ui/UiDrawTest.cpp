@@ -53,26 +53,35 @@ TEST_F(UiWorld, FillAmountsAndModesReachTheRenderer) {
 }
 
 TEST_F(UiWorld, ASlicedBarKeepsItsCornersAndAFillClipsItsPieces) {
-    Canvas* canvas = MakeCanvas("Canvas");
     auto sprite = Sprite(R"({"kind": "rounded_box", "size": 64, "radius": 16})", {16, 16, 16, 16});
-    UiImage* bar = MakeImage("Bar", *canvas, {{0, 0}, {0, 0}, {0, 0}, {400, 60}, {100, 200}});
-    bar->sprite = sprite.get();
-    Frame();
-    auto& quads = recorded().ui;
-    ASSERT_EQ(quads.size(), 9u);
-    EXPECT_FLOAT_EQ(quads[0].rect.width, 16);  // top-left corner keeps its size
-    EXPECT_FLOAT_EQ(quads[0].uv.z, 0.25f);
-    EXPECT_FLOAT_EQ(quads[1].rect.width, 400 - 32);
+    for (float s : {1.0f, 0.5f}) {
+        SCOPED_TRACE(s);
+        SetScreen(int(1080 * s), int(1920 * s));
+        Canvas* canvas = MakeCanvas("Canvas");
+        UiImage* bar = MakeImage("Bar", *canvas, {{0, 0}, {0, 0}, {0, 0}, {400, 60}, {100, 200}});
+        bar->sprite = sprite.get();
+        Frame();
+        auto& quads = recorded().ui;
+        ASSERT_EQ(quads.size(), 9u);
+        // The top-left corner keeps its size (at the canvas scale) and the whole corner of
+        // the sprite, whatever the scale.
+        EXPECT_FLOAT_EQ(quads[0].rect.width, 16 * s);
+        EXPECT_FLOAT_EQ(quads[0].uv.z, 0.25f);
+        EXPECT_FLOAT_EQ(quads[0].uv.w, 0.25f);
+        EXPECT_FLOAT_EQ(quads[1].rect.width, (400 - 32) * s);
 
-    bar->fillMethod = FillMethod::Horizontal;
-    bar->fillAmount = 0.6f;
-    Frame();
-    float right = 0;
-    for (const auto& q : quads) right = std::max(right, q.rect.x + q.rect.width);
-    EXPECT_FLOAT_EQ(right, 100 + 240);
-    EXPECT_EQ(quads.size(), 6u) << "the right-hand column is cut away";
-    // The middle column is cut at 240 of its 368 pixels, and so is its uv range.
-    EXPECT_NEAR(quads[1].uv.z, 0.25f + 0.5f * (240.0f - 16.0f) / 368.0f, 1e-5f);
+        bar->fillMethod = FillMethod::Horizontal;
+        bar->fillAmount = 0.6f;
+        Frame();
+        float right = 0;
+        for (const auto& q : quads) right = std::max(right, q.rect.x + q.rect.width);
+        EXPECT_FLOAT_EQ(right, (100 + 240) * s);
+        EXPECT_EQ(quads.size(), 6u) << "the right-hand column is cut away";
+        // The middle column is cut at 240 of its 368 units, and so is its uv range.
+        EXPECT_NEAR(quads[1].uv.z, 0.25f + 0.5f * (240.0f - 16.0f) / 368.0f, 1e-5f);
+        world.Destroy(&canvas->gameObject());
+        Frame();
+    }
 }
 
 TEST_F(UiWorld, DrawOrderFollowsCanvasesThenHierarchyAndSkipsHiddenGraphics) {
