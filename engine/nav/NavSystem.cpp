@@ -66,7 +66,7 @@ void NavSystem::Build() {
     Gather<NavObstacle>(world_, input);
     mesh_ = NavMesh::Build(input, builder->Settings(), &buildError_);
     if (!mesh_) {
-        Log::Error(builder->Component::Describe() + ": " + buildError_);
+        Log::Error(builder->Label() + ": " + buildError_);
         return;
     }
     buildError_.clear();

@@ -15,7 +15,7 @@ SW_DEFINE_TYPE(CharacterBody)
 namespace {
 
 bool CanMoveWith(const Collider& c) {
-    return c.isActiveAndEnabled() && !c.id().IsNull() && !c.isTrigger && !dynamic_cast<const BoxCollider*>(&c);
+    return c.isActiveAndEnabled() && !c.isTrigger && !dynamic_cast<const BoxCollider*>(&c);
 }
 
 }  // namespace
@@ -40,6 +40,10 @@ void CharacterBody::Move(glm::vec3 delta) {
     NavMesh* mesh = nav ? nav->Mesh() : nullptr;
     PhysicsSystem* physics = world().Service<PhysicsSystem>();
     Collider* collider = physics ? MoverCollider() : nullptr;
+    if (collider) {
+        physics->PushPose(*collider);
+        if (collider->id().IsNull()) collider = nullptr;  // its shape was refused
+    }
 
     // The collider may sit on a child: slide the collider's object, then move this one
     // by as much.
@@ -54,7 +58,6 @@ void CharacterBody::Move(glm::vec3 delta) {
 
     glm::vec3 to;
     if (collider) {
-        physics->PushPose(*collider);
         to = mesh ? physics->physics().MoveCharacter(collider->id(), from, delta, onMesh)
                   : physics->physics().MoveCharacter(collider->id(), from, delta);
     } else {

@@ -1,7 +1,8 @@
 #pragma once
 // Collider components: a box, sphere or vertical capsule on a scene object, mirrored into
 // the world's PhysicsSystem while the component is enabled and its object active. Shape
-// fields are read when the collider is enabled; change them while it is disabled.
+// fields are read at the first physics step after the collider was enabled; to change
+// them later, disable it, change them and enable it again.
 #include <string_view>
 
 #include <glm/vec3.hpp>
@@ -21,7 +22,7 @@ public:
     glm::vec3 center{0.0f};
 
     bool CompareTag(std::string_view tag) const;
-    // The physics service's id while enabled; null otherwise.
+    // The physics service's id once enabled and stepped; null otherwise.
     ColliderId id() const { return id_; }
 
     // The shape in this object's local space, as handed to the physics service.

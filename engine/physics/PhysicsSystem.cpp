@@ -31,19 +31,24 @@ BodyId PhysicsSystem::BodyFor(Collider& collider) {
 
 void PhysicsSystem::Add(Collider& collider) {
     if (collider.slot_ != UINT32_MAX) return;
+    collider.slot_ = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({Ref<Collider>(&collider), Pose{}});
+}
+
+void PhysicsSystem::Create(Entry& entry, Collider& collider) {
     ColliderDesc desc = collider.Desc();
     desc.body = BodyFor(collider);
     desc.userData = Pack(collider.Id());
     try {
         collider.id_ = physics_.CreateCollider(desc);
     } catch (const std::invalid_argument& e) {
-        Log::Error(collider.Component::Describe() + ": " + e.what());
+        entry.broken = true;
+        Log::Error(collider.Label() + ": " + e.what());
         return;
     }
-    const Pose pose = WorldPose(collider.transform());
-    physics_.SetPose(collider.id_, pose.position, pose.rotation, pose.scale);
-    collider.slot_ = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({Ref<Collider>(&collider), pose});
+    entry.created = true;
+    entry.pose = WorldPose(collider.transform());
+    physics_.SetPose(collider.id_, entry.pose.position, entry.pose.rotation, entry.pose.scale);
 }
 
 void PhysicsSystem::Remove(Collider& collider) {
@@ -60,6 +65,10 @@ void PhysicsSystem::Remove(Collider& collider) {
 }
 
 void PhysicsSystem::Sync(Entry& entry, Collider& collider) {
+    if (!entry.created) {
+        if (!entry.broken) Create(entry, collider);
+        return;
+    }
     const Pose pose = WorldPose(collider.transform());
     if (pose == entry.pose) return;
     entry.pose = pose;

@@ -25,13 +25,16 @@ public:
     PhysicsWorld& physics() { return physics_; }
     const PhysicsWorld& physics() const { return physics_; }
 
-    // Colliders come and go with their enable/disable hooks. Remove leaves the pairs of
-    // the collider silently; adding again while overlapping enters at the next step.
+    // Colliders come and go with their enable/disable hooks. An added collider joins the
+    // physics world at the next step (or PushPose), with its shape fields as they are
+    // then, so code that adds a component and then sets its fields gets what it set.
+    // Remove leaves the pairs of the collider silently; adding again while overlapping
+    // enters at the next step.
     void Add(Collider& collider);
     void Remove(Collider& collider);
     size_t ColliderCount() const { return entries_.size(); }
 
-    // Brings one collider's pose (and body) up to date now, for moves between steps.
+    // Brings one collider (its pose, its body) up to date now, for moves between steps.
     void PushPose(Collider& collider);
 
     BodyId CreateBody() { return physics_.CreateBody(); }
@@ -41,8 +44,11 @@ private:
     struct Entry {
         Ref<Collider> collider;
         Pose pose;
+        bool created = false;
+        bool broken = false;  // its shape was refused; waits to be enabled again
     };
 
+    void Create(Entry& entry, Collider& collider);
     // Pushes the pose when it changed; a moved collider may have changed body too.
     void Sync(Entry& entry, Collider& collider);
     BodyId BodyFor(Collider& collider);
