@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/EngineTypes.h"
 
-#if __has_include("game/GameSetup.h") && defined(SW_WITH_GAME)
+#if __has_include("game/GameSetup.h")
 #include "game/GameSetup.h"
 #define SW_HAS_GAME 1
 #endif

@@ -14,7 +14,7 @@ void AnimPlayer::OnEnable() {
     if (AnimSystem* system = world().Service<AnimSystem>()) {
         system->Add(*this);
     } else {
-        Log::Warning(Component::Describe() + ": the world has no AnimSystem, so nothing animates");
+        Log::Warning(Component::Label() + ": the world has no AnimSystem, so nothing animates");
     }
 }
 
@@ -35,7 +35,7 @@ void AnimPlayer::BindPaths(const std::vector<std::string>& paths) {
     boundCount_ = paths.size();
     if (!missing.empty() && !warnedMissing_) {
         warnedMissing_ = true;
-        Log::Warning(Component::Describe() + ": no object at animated path " + missing + "; those tracks are skipped");
+        Log::Warning(Component::Label() + ": no object at animated path " + missing + "; those tracks are skipped");
     }
 }
 
@@ -79,14 +79,14 @@ void AnimPlayer::Dispatch(const AnimationEvent& event) {
     const size_t count = go.components().size();
     for (size_t i = 0; i < count && i < go.components().size(); ++i) {
         auto* b = dynamic_cast<Behaviour*>(go.components()[i].get());
-        const TypeInfo* type = b ? b->Type() : nullptr;
+        const TypeInfo* type = b ? b->GetTypeInfo() : nullptr;
         const Operation* op = type ? type->FindOperation(event.functionName) : nullptr;
         if (!op) continue;
         handled = true;
         world().Guard(*b, event.functionName.c_str(), [&] { op->call(*b); });
     }
     if (!handled && (!system_ || system_->FirstUnhandled(event)))
-        Log::Warning(Component::Describe() + ": animation event \"" + event.functionName + "\" at " +
+        Log::Warning(Component::Label() + ": animation event \"" + event.functionName + "\" at " +
                      std::to_string(event.time) + " s has no receiver on this object");
 }
 

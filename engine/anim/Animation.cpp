@@ -29,7 +29,7 @@ bool Animation::Play() {
 void Animation::Play(std::string_view clipName) {
     LegacyAnimation& player = Player();
     if (!player.HasClip(clipName))
-        throw GameError(Component::Describe() + " has no clip \"" + std::string(clipName) + "\"");
+        throw GameError(Component::Label() + " has no clip \"" + std::string(clipName) + "\"");
     player.Play(clipName);
     ShowPose();
 }

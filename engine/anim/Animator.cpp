@@ -14,7 +14,7 @@ bool Animator::MakeRuntime() {
         instance_ = std::make_unique<AnimatorInstance>(asset->Controller());
     } catch (const std::exception& e) {
         // A controller built in code can be invalid; loaded ones were checked at load.
-        if (!warnedNoController_) Log::Error(Component::Describe() + ": " + e.what());
+        if (!warnedNoController_) Log::Error(Component::Label() + ": " + e.what());
         warnedNoController_ = true;
         return false;
     }
@@ -23,7 +23,7 @@ bool Animator::MakeRuntime() {
 }
 
 AnimatorInstance& Animator::Runtime() {
-    if (!instance_ && !MakeRuntime()) throw GameError(Component::Describe() + " has no usable animator controller");
+    if (!instance_ && !MakeRuntime()) throw GameError(Component::Label() + " has no usable animator controller");
     return *instance_;
 }
 
@@ -36,7 +36,7 @@ decltype(auto) Named(const Animator& animator, F&& f) {
     } catch (const GameError&) {
         throw;
     } catch (const std::exception& e) {
-        throw GameError(animator.Component::Describe() + ": " + e.what());
+        throw GameError(animator.Component::Label() + ": " + e.what());
     }
 }
 }  // namespace
@@ -94,7 +94,7 @@ void Animator::OnDisable() {
 void Animator::Advance(float dt) {
     // A controller set after the animator was enabled starts playing here.
     if (!instance_ && !MakeRuntime()) {
-        if (!warnedNoController_) Log::Warning(Component::Describe() + " has no usable animator controller; it plays nothing");
+        if (!warnedNoController_) Log::Warning(Component::Label() + " has no usable animator controller; it plays nothing");
         warnedNoController_ = true;
         return;
     }

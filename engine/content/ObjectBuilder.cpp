@@ -32,7 +32,7 @@ Component* ObjectBuilder::TemplateComponents::Take(GameObject& go, const TypeInf
         for (const auto& c : go.components())
             if (c.get() != &go.transform()) it->second.push_back(c.get());
     auto& list = it->second;
-    auto found = std::find_if(list.begin(), list.end(), [&](Component* c) { return c->Type() == &type; });
+    auto found = std::find_if(list.begin(), list.end(), [&](Component* c) { return c->GetTypeInfo() == &type; });
     if (found == list.end()) return nullptr;
     Component* c = *found;
     list.erase(found);

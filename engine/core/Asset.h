@@ -14,7 +14,7 @@ class Schema;
 class Asset : public Object {
 public:
     ~Asset() override = default;
-    virtual const TypeInfo* Type() const = 0;
+    virtual const TypeInfo* GetTypeInfo() const = 0;
     // Called once after the asset's fields were read.
     virtual void Loaded() {}
     const std::string& name() const { return name_; }

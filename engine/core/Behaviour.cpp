@@ -13,7 +13,7 @@ void Behaviour::SetEnabled(bool value) {
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     if (!gameObject().activeInHierarchy())
-        throw GameError("cannot start a routine on " + Describe() + ": its object is inactive");
+        throw GameError("cannot start a routine on " + Label() + ": its object is inactive");
     return world().routines().Start(std::move(routine), Id(), &routineHead_);
 }
 
@@ -25,9 +25,9 @@ void Behaviour::StopRoutine(RoutineHandle& handle) {
 void Behaviour::StopAllRoutines() { world().routines().StopAll(&routineHead_); }
 
 static const Operation& RequireOperation(const Behaviour& b, std::string_view name) {
-    const TypeInfo* t = b.Type();
+    const TypeInfo* t = b.GetTypeInfo();
     const Operation* op = t ? t->FindOperation(name) : nullptr;
-    if (!op) throw GameError(b.Describe() + " has no operation named \"" + std::string(name) + "\"");
+    if (!op) throw GameError(b.Label() + " has no operation named \"" + std::string(name) + "\"");
     return *op;
 }
 
@@ -37,14 +37,14 @@ void Behaviour::Invoke(std::string_view name, float delay) {
 }
 
 void Behaviour::CancelInvoke(std::string_view name) {
-    const TypeInfo* t = Type();
+    const TypeInfo* t = GetTypeInfo();
     if (const Operation* op = t ? t->FindOperation(name) : nullptr) world().delayedCalls().Cancel(Id(), op);
 }
 
 void Behaviour::CancelInvoke() { world().delayedCalls().Cancel(Id(), nullptr); }
 
 bool Behaviour::IsInvoking(std::string_view name) const {
-    const TypeInfo* t = Type();
+    const TypeInfo* t = GetTypeInfo();
     const Operation* op = t ? t->FindOperation(name) : nullptr;
     return op && world().delayedCalls().IsPending(Id(), op);
 }

@@ -35,21 +35,23 @@ public:
         std::memcpy(key_.data(), &fn, sizeof(fn));
         keyed_ = true;
     }
-    // A lambda owned by an object: skipped once the owner is gone. Never equal to another.
+    // A lambda owned by an object: skipped once the owner is gone. Equal only to copies
+    // of itself, so the delegate kept by the caller can remove its registration.
     template <class F>
     static Delegate Owned(const Object* owner, F&& f) {
-        Delegate d;
+        Delegate d = Lambda(std::forward<F>(f));
         d.target_ = owner->Id();
         d.bound_ = true;
-        d.unique_ = true;
-        d.fn_ = std::forward<F>(f);
         return d;
     }
-    // An unowned lambda (tests, tools). Never equal to another.
+    // An unowned lambda (tests, tools); equal only to copies of itself.
     template <class F>
     static Delegate Lambda(F&& f) {
+        static uint64_t nextToken = 0;
         Delegate d;
         d.unique_ = true;
+        const uint64_t token = ++nextToken;
+        std::memcpy(d.key_.data(), &token, sizeof(token));
         d.fn_ = std::forward<F>(f);
         return d;
     }
@@ -59,7 +61,7 @@ public:
         if (Alive() && fn_) fn_(args...);
     }
     bool operator==(const Delegate& o) const {
-        if (unique_ || o.unique_) return this == &o;
+        if (unique_ || o.unique_) return unique_ && o.unique_ && key_ == o.key_;
         return bound_ == o.bound_ && keyed_ == o.keyed_ && target_ == o.target_ && key_ == o.key_;
     }
 

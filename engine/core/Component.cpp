@@ -9,8 +9,8 @@ Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
 const std::string& Component::name() const { return owner_->name(); }
 
-std::string Component::Describe() const {
-    const TypeInfo* t = Type();
+std::string Component::Label() const {
+    const TypeInfo* t = GetTypeInfo();
     return owner_->transform().Path() + " (" + (t ? t->name : "?") + ")";
 }
 

@@ -22,9 +22,9 @@ public:
     Transform& transform() const;
     World& world() const;
     const std::string& name() const;
-    virtual const TypeInfo* Type() const = 0;
+    virtual const TypeInfo* GetTypeInfo() const = 0;
     // "Root/Child/Object (TypeName)", for messages.
-    std::string Describe() const;
+    std::string Label() const;
 
 protected:
     Component() = default;
@@ -42,7 +42,7 @@ private:
 public:                                                                       \
     static constexpr const char* kTypeName = #T;                              \
     static const ::sw::TypeInfo& StaticType();                                \
-    const ::sw::TypeInfo* Type() const override { return &StaticType(); }     \
+    const ::sw::TypeInfo* GetTypeInfo() const override { return &StaticType(); } \
                                                                               \
 private:
 

@@ -27,7 +27,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 
 Component* GameObject::FindComponent(const TypeInfo& type) const {
     for (auto& c : components_)
-        if (const TypeInfo* t = c->Type(); t && t->IsA(type)) return c.get();
+        if (const TypeInfo* t = c->GetTypeInfo(); t && t->IsA(type)) return c.get();
     return nullptr;
 }
 

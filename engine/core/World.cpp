@@ -18,7 +18,7 @@ World::World() : routines_(&clock_.time) {
         } catch (...) {
         }
         auto* c = dynamic_cast<Component*>(Object::Resolve(owner));
-        Log::Error((c ? c->Describe() : std::string("routine")) + " routine: " + what);
+        Log::Error((c ? c->Label() : std::string("routine")) + " routine: " + what);
     });
 }
 
@@ -112,8 +112,8 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, bool asTe
     map.map[CloneMap::Key(st.Id())] = dt.Id();
     for (const auto& c : src.components_) {
         if (c.get() == src.transform_) continue;
-        const TypeInfo* type = c->Type();
-        if (!type || !type->addTo) throw GameError("cannot clone component " + c->Describe() + ": its type cannot be made");
+        const TypeInfo* type = c->GetTypeInfo();
+        if (!type || !type->addTo) throw GameError("cannot clone component " + c->Label() + ": its type cannot be made");
         Component* copy = type->addTo(*go);
         map.map[CloneMap::Key(c->Id())] = copy->Id();
         pairs.emplace_back(c.get(), copy);
@@ -129,7 +129,7 @@ GameObject* World::CloneForBuild(const GameObject& original, Transform* parent, 
     std::vector<const FieldInfo*> fields;
     for (auto& [from, to] : pairs) {
         fields.clear();
-        from->Type()->AllFields(fields);
+        from->GetTypeInfo()->AllFields(fields);
         for (const FieldInfo* f : fields) f->Copy(from, to, map);
         auto* fb = dynamic_cast<const Behaviour*>(from);
         if (auto* tb = dynamic_cast<Behaviour*>(to); fb && tb) tb->enabled_ = fb->enabled_;
@@ -545,7 +545,7 @@ void World::NotifyQuit() {
 }
 
 void World::ReportError(const Component* where, const char* hook, const std::string& what) {
-    Log::Error((where ? where->Describe() : std::string("?")) + " " + hook + ": " + what);
+    Log::Error((where ? where->Label() : std::string("?")) + " " + hook + ": " + what);
 }
 
 }  // namespace sw

@@ -2,6 +2,8 @@
 
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/audio/AudioComponents.h"
+#include "engine/nav/RegisterNavTypes.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/store/StableIdentifier.h"
 
@@ -12,6 +14,8 @@ void RegisterEngineTypes() {
     TypeRegistry::Instance().Ensure<StableIdentifier>();
     RegisterAudioTypes();
     RegisterAnimTypes();
+    RegisterPhysicsTypes();
+    RegisterNavTypes();
 }
 
 }  // namespace sw

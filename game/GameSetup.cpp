@@ -1,0 +1,56 @@
+#include "game/GameSetup.h"
+
+#include "engine/core/World.h"
+#include "engine/platform/Engine.h"
+#include "game/core/GameEvent.h"
+#include "game/core/ItemTypeData.h"
+#include "game/core/LevelLoad.h"
+#include "game/core/Pool.h"
+#include "game/input/CameraController.h"
+#include "game/input/InputManager.h"
+#include "game/input/JoyPad.h"
+#include "game/items/ItemSpawner.h"
+#include "game/items/PlayerController.h"
+#include "game/presentation/HyperAudioManager.h"
+
+void RegisterGameTypes() {
+    auto& r = sw::TypeRegistry::Instance();
+    r.Ensure<LevelLoad>();
+    r.Ensure<Pool>();
+    r.Ensure<PooledBehaviour>();
+    r.Ensure<ItemTypeData>();
+    r.Ensure<GameEvent>();
+    r.Ensure<Item>();
+    r.Ensure<Carrier>();
+    r.Ensure<PlayerController>();
+    r.Ensure<ItemSpawner>();
+    r.Ensure<StartResource>();
+    r.Ensure<InputManager>();
+    r.Ensure<JoyPad>();
+    r.Ensure<CameraController>();
+    r.Ensure<Billboard>();
+    r.Ensure<HyperAudioEvent>();
+    r.Ensure<HyperAudioManager>();
+    r.Ensure<PlayMusic>();
+}
+
+void ResetGameStatics() {
+    LevelLoad::ResetStatics();
+    Pool::InitPool();
+    PlayerController::ResetStatics();
+    InputManager::ResetStatics();
+    CameraController::ResetStatics();
+    HyperAudioManager::ResetStatics();
+}
+
+void ConfigureGame(sw::Engine& engine) {
+    engine.reportExtras = [](sw::World&, nlohmann::json& j) {
+        j["level"] = LevelLoad::CurrentLevel;
+        if (PlayerController* p = PlayerController::Instance.Get()) {
+            const Vec3 pos = p->transform().position();
+            nlohmann::json carried;
+            for (ItemType t : kItemTypes) carried[ItemTypeName(t)] = p->ItemCount(t);
+            j["player"] = {{"position", {pos.x, pos.y, pos.z}}, {"carried", carried}};
+        }
+    };
+}

@@ -1,0 +1,46 @@
+#pragma once
+// One pool per template: a queue of inactive instances that grows on demand. The
+// registry is static and survives scene loads; a pool destroyed with its scene is
+// replaced the next time its template is asked for.
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "game/core/PooledBehaviour.h"
+
+class Pool : public sw::Behaviour {
+    SW_TYPE(Pool)
+public:
+    std::deque<sw::Ref<PooledBehaviour>> objects;
+    std::vector<sw::Ref<PooledBehaviour>> disabledObjects;
+    sw::Ref<PooledBehaviour> prefab;
+
+    static Pool* GetPool(const PooledBehaviour& prefab);
+    static Pool* GetPool(const PooledBehaviour& prefab, int32_t WarmupCount);
+    template <class T>
+    T* Get() {
+        return CastPooled<T>(TakeOne());
+    }
+    PooledBehaviour* TakeOne();
+    void GrowPool(int32_t Count);
+    void AddObjectToAvailable(PooledBehaviour* pooledObject);
+
+    static void MakePool(const PooledBehaviour& prefab, bool IsParticle);
+    // Replaces the registry with an empty one (tests, and the pool's public interface).
+    static void InitPool();
+    static void CleanPool();
+    void Clean();
+    static size_t RegistrySize() { return Registry().size(); }
+
+    void Update() override { MakeDisabledObjectsChildren(); }
+    static void Describe(sw::Schema<Pool>&) {}
+
+private:
+    void MakeDisabledObjectsChildren();
+    static Pool* Create(const PooledBehaviour& prefab, int32_t count);
+    struct Key {
+        size_t operator()(sw::ObjectId id) const noexcept { return (size_t(id.index) << 32) ^ id.generation; }
+    };
+    // Template (by identity) to its pool.
+    static std::unordered_map<sw::ObjectId, sw::Ref<Pool>, Key>& Registry();
+};

@@ -1,0 +1,83 @@
+#pragma once
+// Base of everything recycled: ask the template for an instance with Get, give it back
+// by deactivating it.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Callback.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/core/GameTypes.h"
+
+class IPooledObject {
+public:
+    virtual ~IPooledObject() = default;
+    virtual void PreLoad() = 0;
+};
+
+class Pool;
+
+class PooledBehaviour : public sw::Behaviour, public IPooledObject {
+    SW_TYPE(PooledBehaviour)
+public:
+    int32_t initialPoolSize = 1;
+    bool OneTimeUse = false;
+    sw::Callback<> OnDestroyEvent;
+
+    // Called on a template: an instance from its pool, cast to T.
+    template <class T>
+    T* Get(bool enable) const;
+    template <class T>
+    T* Get(sw::Transform* parent, bool resetTransform) const;
+    template <class T>
+    T* Get(sw::Transform* parent, Vec3 relativePosition, Quat relativeRotation, bool enable) const;
+
+    int32_t InitialPoolSize() const { return initialPoolSize; }
+    virtual void ObjectInitiated() {}
+    void PreLoad() override;
+    virtual void PreLoad(int32_t Count);
+
+    // The disable handler: the instance deactivates itself and goes back to its pool.
+    void OnDisable() override;
+
+    static void Describe(sw::Schema<PooledBehaviour>& s) {
+        s.Field("initialPoolSize", &PooledBehaviour::initialPoolSize).Field("OneTimeUse", &PooledBehaviour::OneTimeUse);
+    }
+
+private:
+    PooledBehaviour* Take() const;
+};
+
+template <class T>
+T* CastPooled(PooledBehaviour* p) {
+    T* t = dynamic_cast<T*>(p);
+    if (!t) throw sw::GameError("pooled instance " + p->Label() + " is not a " + T::kTypeName);
+    return t;
+}
+
+template <class T>
+T* PooledBehaviour::Get(bool enable) const {
+    PooledBehaviour* p = Take();
+    if (enable) p->gameObject().SetActive(true);
+    return CastPooled<T>(p);
+}
+
+template <class T>
+T* PooledBehaviour::Get(sw::Transform* parent, bool resetTransform) const {
+    PooledBehaviour* p = Take();
+    p->gameObject().SetActive(true);
+    p->transform().SetParent(parent, false);
+    if (resetTransform) {
+        p->transform().SetLocalPosition(Vec3(0.0f));
+        p->transform().SetLocalRotation(Quat(1, 0, 0, 0));
+    }
+    return CastPooled<T>(p);
+}
+
+template <class T>
+T* PooledBehaviour::Get(sw::Transform* parent, Vec3 relativePosition, Quat relativeRotation, bool enable) const {
+    PooledBehaviour* p = Take();
+    if (enable) p->gameObject().SetActive(true);
+    p->transform().SetParent(parent, false);
+    p->transform().SetLocalPosition(relativePosition);
+    p->transform().SetLocalRotation(relativeRotation);
+    return CastPooled<T>(p);
+}

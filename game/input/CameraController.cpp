@@ -1,0 +1,72 @@
+#include "game/input/CameraController.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+SW_DEFINE_TYPE(CameraController)
+SW_DEFINE_TYPE(Billboard)
+
+sw::Ref<CameraController> CameraController::Instance;
+sw::Ref<sw::Transform> CameraController::Cam;
+
+namespace {
+// The first object at or below `t` that carries a camera component.
+sw::Transform* FindCamera(sw::Transform& t, const sw::TypeInfo* cameraType) {
+    if (cameraType && t.gameObject().FindComponent(*cameraType)) return &t;
+    for (sw::Transform* c : t.children())
+        if (sw::Transform* found = FindCamera(*c, cameraType)) return found;
+    return nullptr;
+}
+}  // namespace
+
+void CameraController::Awake() {
+    Instance = this;
+    const sw::TypeInfo* cameraType = sw::TypeRegistry::Instance().Find("Camera");
+    Cam = FindCamera(transform(), cameraType);
+}
+
+// An authored target is followed from the rig's authored place.
+void CameraController::Start() {
+    if (sw::Transform* t = Target.Get()) SetTarget(t, true);
+}
+
+void CameraController::SetTarget(sw::Transform* target, bool CalculateOffset) {
+    Target = target;
+    if (CalculateOffset && target) StartOffset = transform().position() - target->position();
+}
+
+void CameraController::FixedUpdate() {
+    sw::Transform* target = Target.Get();
+    if (!target) return;
+    const float dt = world().clock().fixedDeltaTime;
+    const Vec3 goal = target->position() + StartOffset;
+    const Vec3 position = transform().position();
+    const float omega = 2.0f / std::max(FollowSpeed, 0.0001f);
+    const float x = omega * dt;
+    const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const Vec3 c = position - goal;
+    const Vec3 t = (Velocity + omega * c) * dt;
+    Velocity = (Velocity - omega * t) * e;
+    Vec3 next = goal + (c + t) * e;
+    if (glm::dot(goal - position, next - goal) > 0.0f) {
+        next = goal;
+        Velocity = (next - goal) / dt;
+    }
+    transform().SetPosition(next);
+}
+
+void Billboard::Start() {
+    sw::Transform* cam = CameraController::Cam.Get();
+    if (!cam) return;
+    transform().SetForward(cam->forward());
+    if (UpdateRot) CamTransform = cam;
+}
+
+void Billboard::Update() {
+    if (!UpdateRot) return;
+    sw::Transform* cam = CamTransform.Get();
+    if (!cam) return;
+    const Vec3 d(0.0f, transform().position().y - cam->position().y, transform().position().z - cam->position().z);
+    if (glm::dot(d, d) > 0.0f) transform().SetForward(glm::normalize(d));
+}

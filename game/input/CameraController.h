@@ -1,0 +1,41 @@
+#pragma once
+// The camera rig: follows its target at a fixed offset with critically damped smoothing,
+// in physics steps. Only the rig's position changes; the view angle stays as authored.
+#include "engine/core/Behaviour.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/core/GameTypes.h"
+
+class CameraController : public sw::Behaviour {
+    SW_TYPE(CameraController)
+public:
+    static sw::Ref<CameraController> Instance;
+    static sw::Ref<sw::Transform> Cam;
+    float FollowSpeed = 0.3f;
+    sw::Ref<sw::Transform> Target;
+    Vec3 StartOffset{0.0f};
+    Vec3 Velocity{0.0f};
+
+    void SetTarget(sw::Transform* target, bool CalculateOffset);
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+
+    static void ResetStatics() {
+        Instance.Reset();
+        Cam.Reset();
+    }
+    static void Describe(sw::Schema<CameraController>& s) {
+        s.Field("FollowSpeed", &CameraController::FollowSpeed).Field("Target", &CameraController::Target);
+    }
+};
+
+// Turns toward the camera: once at its first frame, and every frame when UpdateRot.
+class Billboard : public sw::Behaviour {
+    SW_TYPE(Billboard)
+public:
+    bool UpdateRot = false;
+    sw::Ref<sw::Transform> CamTransform;
+    void Start() override;
+    void Update() override;
+    static void Describe(sw::Schema<Billboard>& s) { s.Field("UpdateRot", &Billboard::UpdateRot); }
+};

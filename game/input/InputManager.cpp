@@ -1,0 +1,105 @@
+#include "game/input/InputManager.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "game/input/JoyPad.h"
+
+SW_DEFINE_TYPE(InputManager)
+
+sw::Ref<InputManager> InputManager::Instance;
+
+namespace {
+Vec3 Unit(Vec3 v) {
+    const float l = glm::length(v);
+    return l > 0.0f ? v / l : Vec3(0.0f);
+}
+}  // namespace
+
+Vec3 InputManager::PointerPosition() const {
+    if (const auto* input = world().Service<sw::InputState>(); input && input->touchCount() > 0) {
+        glm::vec2 p = input->ScreenToBottomLeft(input->GetTouch(0).position);
+        lastPointer_ = Vec3(p.x, p.y, 0.0f);
+    }
+    return lastPointer_;
+}
+
+void InputManager::Awake() {
+    Instance = this;
+    Pad = gameObject().GetComponentInChildren<JoyPad>(true);
+    int w = 1080, h = 1920;
+    if (const auto* input = world().Service<sw::InputState>()) {
+        w = input->ScreenWidth();
+        h = input->ScreenHeight();
+    }
+    ScreenMultiplier = static_cast<float>(std::min(w, h));
+    OnDrag.Clear();
+    Drag.Clear();
+    OnHold.Clear();
+}
+
+void InputManager::Start() {
+    float width = 1080.0f;
+    if (const auto* input = world().Service<sw::InputState>()) width = static_cast<float>(input->ScreenWidth());
+    const float range = Pad ? Pad->HandleRange : 0.0f;
+    HandleRange = (range / width) * (range / width);
+}
+
+void InputManager::TouchDown() {
+    Dragtimer = 0.0f;
+    Touched = true;
+    OnDrag.Invoke(true);
+    const Vec3 p = PointerPosition();
+    if (JoyPad* pad = Pad.Get()) pad->SetPosition(p);
+    DragStartPosition = p;
+}
+
+void InputManager::Update() {
+    if (!Touched) return;
+    const Vec3 pointer = PointerPosition();
+    if (!StartDrag) {
+        Dragtimer = std::clamp(Dragtimer + world().clock().deltaTime, 0.0f, HoldInputTimeLimit);
+        if (Dragtimer == HoldInputTimeLimit && !HasTrigeredHoldInput) {
+            HasTrigeredHoldInput = true;
+            OnHold.Invoke(true);
+        }
+        const Vec3 travel = ConvertToViewport(pointer - DragStartPosition);
+        StartDrag = glm::dot(travel, travel) >= DragMinDelta;
+        if (!StartDrag) return;
+        OnHold.Invoke(false);
+        HasTrigeredHoldInput = false;
+    }
+    JoyPad* pad = Pad.Get();
+    if (pad) pad->SetHandlePosition(pointer);
+    const Vec3 padPos = pad ? pad->transform().position() : DragStartPosition;
+    const Vec3 v = ConvertToViewport(pointer - padPos);
+    float strength = 1.0f;
+    if (DistanceSensitive && HandleRange > 0.0f) strength = std::clamp(glm::dot(v, v) / HandleRange, 0.0f, 1.0f);
+    Drag.Invoke(Unit(v), strength);
+}
+
+void InputManager::TouchUp() {
+    const Vec3 pointer = PointerPosition();
+    if (!StartDrag) {
+        const Vec3 travel = ConvertToViewport(pointer - DragStartPosition);
+        if (glm::dot(travel, travel) >= DragMinDelta * 0.3f && !Drag.IsEmpty()) {
+            const Vec3 padPos = Pad ? Pad->transform().position() : DragStartPosition;
+            Drag.Invoke(Unit(ConvertToViewport(pointer - padPos)), 1.5f);
+        }
+    }
+    OnDrag.Invoke(false);
+    if (HasTrigeredHoldInput) {
+        HasTrigeredHoldInput = false;
+        OnHold.Invoke(false);
+    }
+    if (JoyPad* pad = Pad.Get()) pad->Reset();
+    Touched = false;
+    StartDrag = false;
+}
+
+void InputManager::ResetInput() {
+    Touched = false;
+    StartDrag = false;
+    if (JoyPad* pad = Pad.Get()) pad->Reset();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A shelf of grid cells: places each new item in the lowest free cell, frees the cell when
+// the item is picked, tells its owner when a full shelf gets room, saves how many items
+// lie on it. StartResource fills itself once per level.
+#include <vector>
+
+#include "engine/store/StableIdentifier.h"
+#include "game/items/GridSpace.h"
+#include "game/items/Item.h"
+
+class ItemSpawner : public sw::Behaviour {
+    SW_TYPE(ItemSpawner)
+public:
+    sw::Ref<sw::Transform> SpawnPoint;
+    sw::Ref<Item> TargetItem;
+    Vec3Int Cells{1};
+    Vec3 Size{1.0f};
+    Vec3 StartPoint{0.0f};
+    int32_t MaxIndex = 0;
+    std::unique_ptr<GridSpace> GridSystem;
+    std::unique_ptr<std::vector<int32_t>> FreeSpaces;  // created by SetMaxIndex
+    sw::Callback<> OnFreeingUp;
+    sw::Ref<sw::StableIdentifier> GUID;
+
+    bool HasSpace() const { return FreeSpaces && !FreeSpaces->empty(); }
+    int32_t SpaceCount() const { return FreeSpaces ? static_cast<int32_t>(FreeSpaces->size()) : 0; }
+    void SetMaxIndex(int32_t Index);
+    Item* Spawn();
+    void SaveData();
+    void ItemPicked(Item* item);
+
+    void Awake() override { Creation(); }
+
+    static void Describe(sw::Schema<ItemSpawner>& s) {
+        s.Field("SpawnPoint", &ItemSpawner::SpawnPoint)
+            .Field("TargetItem", &ItemSpawner::TargetItem)
+            .Field("Cells", &ItemSpawner::Cells)
+            .Field("Size", &ItemSpawner::Size)
+            .Field("StartPoint", &ItemSpawner::StartPoint);
+    }
+
+protected:
+    // The creation step (StartResource replaces it).
+    virtual void Creation();
+    void CreationSteps();
+};
+
+class StartResource : public ItemSpawner {
+    SW_TYPE(StartResource)
+public:
+    int32_t SpawnCount = 0;
+    static constexpr const char* kFlagKey = "StartResource";
+    static void Describe(sw::Schema<StartResource>& s) {
+        s.Base<ItemSpawner>().Field("SpawnCount", &StartResource::SpawnCount);
+    }
+
+protected:
+    void Creation() override;
+};

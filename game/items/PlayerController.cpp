@@ -1,0 +1,218 @@
+#include "game/items/PlayerController.h"
+
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/physics/CharacterBody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/store/StoreSystem.h"
+#include "game/core/ItemTypeData.h"
+#include "game/core/LevelLoad.h"
+#include "game/input/InputManager.h"
+#include "game/presentation/HyperAudioEvent.h"
+
+SW_DEFINE_TYPE(PlayerController)
+
+sw::Ref<PlayerController> PlayerController::Instance;
+sw::Callback<ItemType, int32_t> PlayerController::OnInventoryItemUpdate;
+
+void PlayerController::ResetStatics() {
+    Instance.Reset();
+    OnInventoryItemUpdate.Clear();
+}
+
+void PlayerController::Describe(sw::Schema<PlayerController>& s) {
+    s.Base<Carrier>()
+        .Field("Graphics", &PlayerController::Graphics)
+        .Field("TypeData", &PlayerController::TypeData)
+        .Field("RotationSpeed", &PlayerController::RotationSpeed)
+        .Field("MaxRow", &PlayerController::MaxRow)
+        .Field("MaxSizes", &PlayerController::MaxSizes)
+        .Field("PlayerSpeeds", &PlayerController::PlayerSpeeds)
+        .Field("CharacterRenderer", &PlayerController::CharacterRenderer)
+        .Field("CharMeshes", &PlayerController::CharMeshes)
+        .Field("Pick_sfx", &PlayerController::Pick_sfx)
+        .Field("Put_sfx", &PlayerController::Put_sfx);
+}
+
+Vec3 PlayerController::GetIndexPos(int32_t Index) const {
+    const int32_t rows = std::max(MaxRow, 1);
+    const int32_t column = Index / rows;
+    const int32_t height = Index % rows;
+    return Vec3(0.0f, 1.8f * static_cast<float>(height), -2.6f * static_cast<float>(column));
+}
+
+void PlayerController::Awake() {
+    Instance = this;
+    Anim = gameObject().GetComponentInChildren<sw::Animator>(true);
+    ItemsOrder.clear();
+    SetPlayerLevel(0);
+}
+
+void PlayerController::CarrierStart() {
+    Carrier::CarrierStart();
+    Plug(true);
+    if (sw::GameObject* cam = world().FindWithTag("MainCamera")) camTransfrom = &cam->transform();
+    LevelLoad::OnSaveData += sw::Bind(this, &PlayerController::SaveData);
+    LevelLoad::OnSceneChange += sw::Bind(this, &PlayerController::ClearInventorySignal);
+    sw::SettingsStore& store = sw::StoreOf(world());
+    for (ItemType kind : kItemTypes) {
+        const std::string key = std::string("Player_Storage_") + ItemTypeName(kind);
+        if (!store.HasKey(key)) continue;
+        const int32_t count = store.GetInt(key, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!TypeData) throw sw::GameError(Label() + " has no item catalogue to rebuild its pile");
+            Item* prefab = TypeData->GetPrefab(kind);
+            if (!prefab) throw sw::GameError(Label() + ": the catalogue has no template for " + ItemTypeName(kind));
+            Item* item = prefab->Create(StorePoint.Get(), GetStorePos());
+            item->ActivateCol(false);
+            ItemsOrder.emplace_back(item);
+            ItemArrive(item);
+        }
+    }
+}
+
+void PlayerController::SetPlayerLevel(int32_t Level) {
+    if (!CharMeshes.empty()) {
+        const size_t mesh = std::min(static_cast<size_t>(std::max(Level, 0)), CharMeshes.size() - 1);
+        if (sw::MeshRenderer* r = CharacterRenderer.Get()) r->SetMesh(CharMeshes[mesh]);
+    }
+    if (Level < 0 || static_cast<size_t>(Level) >= MaxSizes.size() || static_cast<size_t>(Level) >= PlayerSpeeds.size())
+        throw sw::GameError(Label() + ": no capacity or speed authored for player level " + std::to_string(Level));
+    MaxStoreNum = MaxSizes[static_cast<size_t>(Level)];
+    MoveSpeed = PlayerSpeeds[static_cast<size_t>(Level)];
+}
+
+void PlayerController::Plug(bool In) {
+    InputManager* input = InputManager::Instance.Get();
+    if (input) {
+        // Removed first so that plugging in twice never subscribes twice.
+        input->OnDrag.Remove(sw::Bind(this, &PlayerController::OnTouch));
+        input->Drag.Remove(sw::Bind(this, &PlayerController::Move));
+        if (In) {
+            input->OnDrag += sw::Bind(this, &PlayerController::OnTouch);
+            input->Drag += sw::Bind(this, &PlayerController::Move);
+        }
+    }
+    CanMove = In;
+}
+
+void PlayerController::SetRunning(bool running) {
+    if (sw::Animator* a = Anim.Get()) a->SetBool("IsRunning", running);
+}
+
+void PlayerController::OnTouch(bool touching) {
+    if (!CanMove) return;
+    SetRunning(false);
+    Speed = 0.0f;
+    TouchCallback.Invoke(touching);
+}
+
+void PlayerController::Move(Vec3 direction, float SpeedMultiplier) {
+    if (!CanMove) return;
+    SetRunning(true);
+    Speed = MoveSpeed * SpeedMultiplier;
+    Vec3 d = camTransfrom ? camTransfrom->rotation() * direction : direction;
+    d.y = 0.0f;
+    const float len = glm::length(d);
+    MoveDirection = len > 1e-6f ? d / len : Vec3(0.0f);
+}
+
+void PlayerController::Stop(bool stop) { Speed = stop ? 0.0f : MoveSpeed; }
+
+namespace {
+// Spherical interpolation of directions, as a phone engine's vector slerp does.
+Vec3 SlerpDirection(Vec3 a, Vec3 b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
+    const Vec3 na = a / la, nb = b / lb;
+    const float dot = std::clamp(glm::dot(na, nb), -1.0f, 1.0f);
+    const float angle = std::acos(dot) * t;
+    Vec3 rel = nb - na * dot;
+    if (glm::length(rel) < 1e-6f) {
+        if (dot > 0) return na * (la + (lb - la) * t);
+        rel = std::abs(na.x) < 0.9f ? glm::cross(na, Vec3(1, 0, 0)) : glm::cross(na, Vec3(0, 1, 0));
+    }
+    rel = glm::normalize(rel);
+    return (na * std::cos(angle) + rel * std::sin(angle)) * (la + (lb - la) * t);
+}
+}  // namespace
+
+void PlayerController::FixedUpdate() {
+    if (!CanMove) return;
+    const float dt = world().clock().fixedDeltaTime;
+    const Vec3 delta = MoveDirection * Speed * dt;
+    if (auto* body = gameObject().GetComponent<sw::CharacterBody>())
+        body->Move(delta);
+    else
+        transform().Translate(delta);
+    if (sw::Transform* g = Graphics.Get()) {
+        const Vec3 fwd = g->forward();
+        const float d = glm::distance(fwd, MoveDirection);
+        if (d > 0.01f) g->SetForward(SlerpDirection(fwd, MoveDirection, RotationSpeed / d * dt));
+    }
+}
+
+void PlayerController::GetItem(Item* item) {
+    Carrier::GetItem(item);
+    ItemsOrder.emplace_back(item);
+    if (HyperAudioEvent* e = Pick_sfx.Get()) e->PlayClip();
+}
+
+void PlayerController::ItemArrive(Item* item) {
+    Carrier::ItemArrive(item);
+    OnInventoryItemUpdate.Invoke(item->Type, ItemCount(item->Type));
+}
+
+Item* PlayerController::GiveItem(ItemType Type) {
+    Item* item = Carrier::GiveItem(Type);
+    OnInventoryItemUpdate.Invoke(Type, ItemCount(Type));
+    auto it = std::find(ItemsOrder.begin(), ItemsOrder.end(), sw::Ref<Item>(item));
+    if (it != ItemsOrder.end()) ItemsOrder.erase(it);
+    SortItems();
+    if (HyperAudioEvent* e = Put_sfx.Get()) e->PlayClip();
+    return item;
+}
+
+void PlayerController::SortItems() {
+    for (size_t i = 0; i < ItemsOrder.size(); ++i)
+        if (Item* it = ItemsOrder[i].Get()) it->transform().SetLocalPosition(GetIndexPos(static_cast<int32_t>(i)));
+}
+
+void PlayerController::SaveData() {
+    sw::SettingsStore& store = sw::StoreOf(world());
+    for (auto& [kind, stack] : CarriedItems)
+        store.SetInt(std::string("Player_Storage_") + ItemTypeName(kind), static_cast<int32_t>(stack.size()));
+}
+
+void PlayerController::GetIn(sw::Transform* point, std::function<void()> CallBack) {
+    if (!CallBack) throw sw::GameError("GetIn needs a callback");
+    for (auto& r : ItemsOrder)
+        if (Item* it = r.Get()) it->gameObject().SetActive(false);
+    StartRoutine(WalkIn(point, std::move(CallBack)));
+}
+
+sw::Routine PlayerController::WalkIn(sw::Transform* point, std::function<void()> CallBack) {
+    sw::Ref<sw::Transform> target(point);
+    SetRunning(true);
+    const Vec3 start = transform().position();
+    const Vec3 end(point->position().x, 0.0f, point->position().z);
+    const Vec3 travel = end - start;
+    if (sw::Transform* g = Graphics.Get()) g->SetForward(travel);
+    const float travelTime = MoveSpeed > 0 ? glm::length(travel) / MoveSpeed : 0.0f;
+    float elapsed = 0.0f;
+    while (elapsed < travelTime) {
+        elapsed = std::min(elapsed + world().clock().deltaTime, travelTime);
+        transform().SetPosition(start + (end - start) * std::clamp(elapsed / travelTime, 0.0f, 1.0f));
+        co_await sw::WaitForEndOfFrame{};
+    }
+    if (sw::Animator* a = Anim.Get()) a->Play("Victory", 0, 0.0f);
+    if (sw::Transform* g = Graphics.Get(); g && target) {
+        g->SetParent(target.Get(), true);
+        g->SetLocalPosition(Vec3(0.0f));
+        g->SetLocalRotation(Quat(1, 0, 0, 0));
+    }
+    CallBack();
+}

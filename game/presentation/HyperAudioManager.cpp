@@ -1,0 +1,51 @@
+#include "game/presentation/HyperAudioManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+SW_DEFINE_TYPE(HyperAudioEvent)
+SW_DEFINE_TYPE(HyperAudioManager)
+SW_DEFINE_TYPE(PlayMusic)
+
+sw::Ref<HyperAudioManager> HyperAudioManager::instance;
+
+void HyperAudioEvent::PlayClip() {
+    HyperAudioManager* m = HyperAudioManager::Instance();
+    if (!m) throw sw::GameError("audio event " + name() + " played before any audio manager exists");
+    m->PlayClip(clip.Get(), clipType, volume);
+}
+
+void HyperAudioManager::Awake() {
+    if (instance && instance.Get() != this) {
+        world().Destroy(&gameObject());
+        return;
+    }
+    instance = this;
+    world().DontDestroyOnLoad(gameObject());
+    musicSource = gameObject().AddComponent<sw::AudioSource>();
+    sfxSource = gameObject().AddComponent<sw::AudioSource>();
+}
+
+void HyperAudioManager::PlayClip(const sw::AudioClipAsset* targetClip, HyperAudioEvent::ClipType clipType,
+                                 float volume) {
+    switch (clipType) {
+        case HyperAudioEvent::ClipType::sfx:
+            if (sw::AudioSource* s = sfxSource.Get(); s && targetClip) {
+                // The channel volume is the latest event's; the mixer cannot re-level
+                // one-shots already sounding, so the new volume is set before the start.
+                s->SetVolume(volume);
+                s->PlayOneShot(*targetClip);
+            }
+            break;
+        case HyperAudioEvent::ClipType::music:
+            if (sw::AudioSource* s = musicSource.Get()) {
+                s->clip = const_cast<sw::AudioClipAsset*>(targetClip);
+                s->Play();
+                s->SetVolume(volume);
+            }
+            break;
+        default:
+            sw::Log::Error(">>> ERROR : clip type has NO audioSource");
+            break;
+    }
+}

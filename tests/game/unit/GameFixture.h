@@ -1,0 +1,38 @@
+#pragma once
+// A headless world with what game code expects of the engine: an in-memory store, input,
+// a recording mixer, physics and the game's types; statics reset before every test.
+#include <gtest/gtest.h>
+
+#include "engine/audio/RecordingMixer.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/store/StoreSystem.h"
+#include "game/GameSetup.h"
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameTypes();
+        ResetGameStatics();
+        world = std::make_unique<sw::World>();
+        storeSystem = world->AddService(std::make_unique<sw::StoreSystem>(sw::SettingsStore::OpenInMemory()));
+        input = world->AddService(std::make_unique<sw::InputState>());
+        input->SetScreenSize(1080, 1920);
+        mixer = static_cast<sw::RecordingMixer*>(world->AddService<sw::Mixer>(std::make_unique<sw::RecordingMixer>()));
+        world->BeginScene(1, "test");
+    }
+    void TearDown() override {
+        world.reset();
+        ResetGameStatics();
+    }
+    sw::SettingsStore& store() { return storeSystem->store(); }
+    void Frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) world->Step(dt);
+    }
+
+    std::unique_ptr<sw::World> world;
+    sw::StoreSystem* storeSystem = nullptr;
+    sw::InputState* input = nullptr;
+    sw::RecordingMixer* mixer = nullptr;
+};

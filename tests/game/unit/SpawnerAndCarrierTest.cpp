@@ -1,0 +1,193 @@
+// Grids, spawners, start resources, carriers and the player's pile.
+#include "GameFixture.h"
+#include "engine/store/StableIdentifier.h"
+#include "game/core/LevelLoad.h"
+#include "game/items/Carrier.h"
+#include "game/items/ItemSpawner.h"
+#include "game/items/PlayerController.h"
+
+namespace {
+
+TEST(GridSpace, CellPositions) {
+    const GridSpace g({0, 0, 0}, {3, 2, 2}, {1, 0.5f, 1});
+    struct Case {
+        int index;
+        glm::vec3 pos;
+    };
+    const Case cases[] = {{0, {0.5f, 0, -0.5f}}, {2, {2.5f, 0, -0.5f}}, {3, {0.5f, 0, -1.5f}},
+                          {6, {0.5f, 0.5f, -0.5f}}, {12, {0.5f, 0, -0.5f}}};
+    for (const Case& c : cases) EXPECT_EQ(g.GetPos(c.index), c.pos) << c.index;
+    EXPECT_EQ(GridSpace({0, 0, 0}, {1, 1, 2}, {1, 1, 2}).GetPos(0), glm::vec3(0.5f, 0, -1.0f));
+    EXPECT_THROW(GridSpace({0, 0, 0}, {0, 1, 1}, {1, 1, 1}).GetPos(0), sw::GameError);
+}
+
+class Shelves : public GameFixture {
+protected:
+    Item* gift = nullptr;
+    void SetUp() override {
+        GameFixture::SetUp();
+        sw::GameObject* t = world->CreateTemplateObject("Gift");
+        t->SetTag("Item");
+        gift = t->AddComponent<Item>();
+        gift->MoveDuration = 0.1f;
+    }
+    template <class S>
+    S* MakeSpawner(const char* id, int count = 0) {
+        sw::GameObject* go = world->BeginBuildObject("Shelf", nullptr, false);
+        go->AddComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse(id);
+        S* s = go->AddComponent<S>();
+        s->TargetItem = gift;
+        s->Cells = {5, 1, 1};
+        if constexpr (std::is_same_v<S, StartResource>) s->SpawnCount = count;
+        world->FinishBuild(*go);
+        return s;
+    }
+};
+
+constexpr const char* kShelfId = "0a1b2c3d-0000-4000-8000-00000000abcd";
+
+TEST_F(Shelves, PickedCellIsTheNextToFillAndAFullShelfSignalsOnce) {
+    ItemSpawner* s = MakeSpawner<ItemSpawner>(kShelfId);
+    s->SetMaxIndex(3);
+    std::vector<Item*> items;
+    for (int i = 0; i < 3; ++i) items.push_back(s->Spawn());
+    int freeing = 0;
+    s->OnFreeingUp += sw::Delegate<>::Lambda([&] {
+        ++freeing;
+        EXPECT_FALSE(s->HasSpace());  // told before the cell is freed
+    });
+    items[1]->Picked();
+    items[2]->Picked();
+    EXPECT_EQ(freeing, 1);
+    EXPECT_EQ(s->Spawn()->OrderIndex, 1);
+    items[1]->Picked();  // no longer subscribed: nothing changes
+    EXPECT_EQ(s->SpaceCount(), 1);
+    EXPECT_THROW((s->Spawn(), s->Spawn()), sw::GameError);
+}
+
+TEST_F(Shelves, SavedCountRestoresIntoTheLowestCells) {
+    store().SetInt(kShelfId, 3);
+    sw::GameObject* go = world->BeginBuildObject("Shelf", nullptr, false);
+    go->AddComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse(kShelfId);
+    auto* s = go->AddComponent<ItemSpawner>();
+    s->TargetItem = gift;
+    s->Cells = {5, 1, 1};
+    s->SetMaxIndex(5);  // the owner sets the usable cells before creation restores
+    world->FinishBuild(*go);
+    std::vector<int> cells;
+    for (sw::Transform* c : go->transform().children()) cells.push_back(c->gameObject().GetComponent<Item>()->OrderIndex);
+    EXPECT_EQ(cells, (std::vector<int>{0, 1, 2}));
+    LevelLoad::OnSaveData.Invoke();
+    EXPECT_EQ(store().GetInt(kShelfId), 3);
+}
+
+TEST_F(Shelves, OnlyTheFirstStartResourceOfALevelFillsItself) {
+    StartResource* a = MakeSpawner<StartResource>(kShelfId, 4);
+    StartResource* b = MakeSpawner<StartResource>("0a1b2c3d-0000-4000-8000-00000000beef", 4);
+    EXPECT_EQ(a->transform().childCount(), 4u);
+    EXPECT_EQ(b->transform().childCount(), 0u);
+    EXPECT_EQ(store().GetInt("StartResource"), 1);
+}
+
+class Carrying : public Shelves {
+protected:
+    Carrier* MakeCarrier() {
+        sw::GameObject* go = world->CreateObject("Bot");
+        sw::GameObject* point = world->CreateObject("Store", &go->transform());
+        auto* c = go->AddComponent<Carrier>();
+        c->StorePoint = &point->transform();
+        Frames(1);  // first frame: stacks
+        return c;
+    }
+};
+
+TEST_F(Carrying, StacksHandOutNewestFirstAndCountOnlyArrivedItems) {
+    Carrier* c = MakeCarrier();
+    EXPECT_TRUE(c->HasItemType(ItemType::Gift2));
+    EXPECT_FALSE(c->HasItem(ItemType::Gift2));
+    gift->Type = ItemType::Food;
+    std::vector<Item*> food;
+    for (int i = 0; i < 3; ++i) {
+        food.push_back(gift->Create(nullptr, {}));
+        c->GetItem(food.back());
+    }
+    EXPECT_EQ(c->ItemCount(ItemType::Food), 0);  // still flying
+    Frames(20);
+    ASSERT_EQ(c->ItemCount(ItemType::Food), 3);
+    EXPECT_EQ(c->GiveItem(ItemType::Food, 3), (std::vector<Item*>{food[2], food[1], food[0]}));
+    EXPECT_EQ(c->ItemCount(ItemType::Food), 0);
+    EXPECT_THROW(c->GiveItem(ItemType::Food), sw::GameError);
+}
+
+TEST_F(Carrying, PlacesThatReplaceTheCallbackLeaveOnlyTheLastOne) {
+    Carrier* c = MakeCarrier();
+    std::vector<std::string> heard;
+    auto first = sw::Delegate<bool>::Lambda([&](bool m) { heard.push_back(std::string("first ") + (m ? "1" : "0")); });
+    auto second = sw::Delegate<bool>::Lambda([&](bool m) { heard.push_back(std::string("second ") + (m ? "1" : "0")); });
+    c->TouchCallback = first;
+    c->TouchCallback = second;  // the second area entered replaces the first
+    c->TouchCallback.Invoke(false);
+    c->TouchCallback.Remove(second);  // leaving the second area
+    c->TouchCallback.Invoke(true);
+    EXPECT_EQ(heard, std::vector<std::string>{"second 0"});
+}
+
+class Player : public Shelves {
+protected:
+    PlayerController* p = nullptr;
+    void SetUp() override {
+        Shelves::SetUp();
+        sw::GameObject* go = world->BeginBuildObject("Player", nullptr, false);
+        sw::GameObject* point = world->BeginBuildObject("Pile", &go->transform(), false);
+        p = go->AddComponent<PlayerController>();
+        p->StorePoint = &point->transform();
+        p->MaxRow = 4;
+        p->MaxSizes = {6, 10};
+        p->PlayerSpeeds = {5, 6};
+        world->FinishBuild(*go);
+        Frames(1);
+    }
+};
+
+TEST_F(Player, PileGrowsInColumnsAndClosesGapsAtOnce) {
+    const float heights[] = {0, 1.8f, 3.6f, 5.4f, 0, 1.8f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(p->GetIndexPos(i).y, heights[i]) << i;
+        EXPECT_FLOAT_EQ(p->GetIndexPos(i).z, i < 4 ? 0.0f : -2.6f) << i;
+    }
+    std::vector<Item*> items;
+    for (int i = 0; i < 3; ++i) {
+        gift->Type = i == 1 ? ItemType::Food : ItemType::Gift1;
+        items.push_back(gift->Create(nullptr, {}));
+        p->GetItem(items.back());
+    }
+    Frames(20);
+    std::vector<std::pair<ItemType, int>> updates;
+    PlayerController::OnInventoryItemUpdate += sw::Delegate<ItemType, int32_t>::Lambda(
+        [&](ItemType t, int32_t n) { updates.emplace_back(t, n); });
+    EXPECT_EQ(p->GiveItem(ItemType::Food), items[1]);  // from the middle
+    EXPECT_FLOAT_EQ(items[2]->transform().localPosition().y, 1.8f);  // dropped one slot
+    EXPECT_EQ(updates, (std::vector<std::pair<ItemType, int>>{{ItemType::Food, 0}}));
+}
+
+TEST_F(Player, FullPileStopsPickingAndSavesItsCounts) {
+    for (int i = 0; i < 6; ++i) p->GetItem(gift->Create(nullptr, {}));
+    EXPECT_FALSE(p->HasStoreSpace());  // counted from the pick, before arrival
+    Frames(20);
+    LevelLoad::OnSaveData.Invoke();
+    EXPECT_EQ(store().GetInt("Player_Storage_Gift1"), 6);
+    EXPECT_EQ(store().GetInt("Player_Storage_GoldBar", -1), 0);
+}
+
+TEST_F(Player, TouchStartAndEndReachThePlacesAsStopAndStart) {
+    std::vector<bool> heard;
+    p->TouchCallback = sw::Delegate<bool>::Lambda([&](bool m) { heard.push_back(m); });
+    p->OnTouch(true);
+    p->OnTouch(false);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    p->Plug(false);
+    p->OnTouch(true);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+}  // namespace
