@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "tests/engine/showroom/RenderWorld.h"
+
+namespace sw::test {
+namespace {
+
+using Components = RenderWorldTest;
+
+TEST_F(Components, IdenticalModelsBatchAndInstancesBreakOut) {
+    ModelAsset* crate = Model(BoxModel());
+    std::vector<MeshRenderer*> all;
+    for (int i = 0; i < 1000; ++i) all.push_back(AddRenderer("Crate", crate, {float(i % 40), 0, float(i / 40)}));
+    Frame();
+    EXPECT_EQ(null().Submitted().meshes, 1000);
+    EXPECT_EQ(renderer->Stats().draw_calls, 2);  // one instanced batch and the blob shadows
+    EXPECT_EQ(renderer->Stats().triangles, 1000 * 12 + 1000 * 2);
+
+    all[3]->SetColor({1, 0, 0, 1});  // its own material now
+    all[7]->castShadows = false;
+    for (int i = 100; i < 110; ++i) all[size_t(i)]->gameObject().SetActive(false);
+    for (int i = 110; i < 115; ++i) all[size_t(i)]->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(null().Submitted().meshes, 985);
+    EXPECT_EQ(renderer->Stats().draw_calls, 3);
+    EXPECT_EQ(renderer->Stats().triangles, 985 * 12 + 984 * 2);
+
+    // A renderer destroyed while listed leaves the list with its hooks.
+    world.Destroy(&all[0]->gameObject());
+    Frame();
+    Frame();
+    EXPECT_EQ(null().Submitted().meshes, 984);
+}
+
+TEST_F(Components, SharedMaterialsInstancesAndMaterialAssets) {
+    ModelAsset* box = Model(BoxModel());
+    MeshRenderer* a = AddRenderer("A", box);
+    MeshRenderer* b = AddRenderer("B", box);
+    MeshRenderer* other = AddRenderer("Other", box);
+    other->color = {0.2f, 0.4f, 0.6f, 1};
+    EXPECT_EQ(a->sharedMaterial(), b->sharedMaterial());
+    EXPECT_NE(a->sharedMaterial(), other->sharedMaterial());
+
+    // material() makes one instance, once; setters edit only it.
+    const MaterialHandle instance = a->material();
+    EXPECT_NE(instance, a->sharedMaterial());
+    EXPECT_EQ(a->material(), instance);
+    a->SetColor({1, 0, 0, 1});
+    a->SetTextureOffset({0.25f, 0});
+    EXPECT_EQ(renderer->FindMaterial(instance)->colour, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(b->activeMaterial()->colour, glm::vec4(1));
+    EXPECT_EQ(b->GetTextureOffset(), glm::vec2(0));
+    EXPECT_EQ(a->GetTextureOffset(), glm::vec2(0.25f, 0));
+
+    // A clone copies the fields (so it looks the same) but starts on a shared material.
+    MeshRenderer* clone = world.Instantiate(*a);
+    EXPECT_FALSE(clone->hasMaterialInstance());
+    EXPECT_EQ(clone->activeMaterial()->colour, glm::vec4(1, 0, 0, 1));
+
+    // The instance goes with its renderer.
+    world.Destroy(&a->gameObject());
+    Frame();
+    EXPECT_FALSE(renderer->IsValid(instance));
+
+    // A material asset is shared by everyone who names it and follows the asset's changes.
+    MaterialAsset belt;
+    belt.color = {0.9f, 0.9f, 1, 1};
+    b->sharedMaterialAsset = &belt;
+    other->sharedMaterialAsset = &belt;
+    EXPECT_EQ(b->sharedMaterial(), other->sharedMaterial());
+    const MaterialHandle ownCopy = other->material();
+    for (int i = 0; i < 60; ++i) {
+        belt.textureOffset.x -= 1.0f / 60.0f;
+        Frame();
+    }
+    EXPECT_NEAR(b->activeMaterial()->textureOffset.x, -1.0f, 1e-4f);
+    EXPECT_EQ(renderer->FindMaterial(ownCopy)->textureOffset, glm::vec2(0));  // an instance stays put
+}
+
+TEST_F(Components, SetMeshSwapsWhatIsDrawn) {
+    ModelAsset* small = Model(BoxModel());
+    ModelDesc two = BoxModel();
+    two.parts.push_back(two.parts[0]);
+    two.parts[1].position.y += 1.0f;
+    ModelAsset* tall = Model(two);
+    MeshRenderer* r = AddRenderer("Character", small);
+    r->castShadows = false;
+    Frame();
+    EXPECT_EQ(renderer->Stats().triangles, 12);
+    r->SetMesh(tall);
+    Frame();
+    EXPECT_EQ(renderer->Stats().triangles, 24);
+    r->SetMesh(nullptr);
+    Frame();
+    EXPECT_EQ(null().Submitted().meshes, 0);
+}
+
+TEST_F(Components, OutlineFollowsItsEnabledFlag) {
+    ModelAsset* mat = Model(BoxModel({2, 0.1f, 2}));
+    GameObject* root = world.CreateObject("GroundMat");
+    MeshRenderer* child = AddRenderer("Mesh", mat, {}, &root->transform());
+    child->castShadows = false;
+    Frame();
+    ASSERT_EQ(renderer->Stats().draw_calls, 1);
+
+    // Added after the renderer was enabled, on a parent: still reaches it.
+    auto* outline = root->AddComponent<Outline>();
+    outline->OutlineColor = {1, 1, 0, 1};
+    Frame();
+    EXPECT_EQ(renderer->Stats().draw_calls, 2);
+    EXPECT_EQ(renderer->Stats().triangles, 24);
+    outline->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(renderer->Stats().draw_calls, 1);
+    outline->SetEnabled(true);
+    MeshRenderer* late = AddRenderer("Late", mat, {}, &root->transform());  // enabled after the outline
+    late->castShadows = false;
+    Frame();
+    EXPECT_EQ(renderer->Stats().triangles, 4 * 12);
+}
+
+TEST_F(Components, FirstEnabledCameraAndLightAreUsed) {
+    auto* first = world.CreateObject("Main")->AddComponent<Camera>();
+    first->fieldOfView = 35;
+    first->backgroundColor = {0.1f, 0.2f, 0.3f, 1};
+    auto* second = world.CreateObject("Spare")->AddComponent<Camera>();
+    second->fieldOfView = 70;
+    EXPECT_EQ(Camera::main(world), first);
+    EXPECT_FLOAT_EQ(system->CurrentView().fieldOfViewDegrees, 35);
+    EXPECT_EQ(system->CurrentView().clearColour, glm::vec4(0.1f, 0.2f, 0.3f, 1));
+    first->gameObject().SetActive(false);
+    EXPECT_EQ(Camera::main(world), second);
+    first->gameObject().SetActive(true);  // enabled again it queues behind the other
+    EXPECT_EQ(Camera::main(world), second);
+
+    GameObject* sun = world.CreateObject("Sun");
+    sun->transform().SetLocalEulerAngles({90, 0, 0});  // forward turned straight down
+    auto* light = sun->AddComponent<Light>();
+    light->color = {1, 0.5f, 0.5f, 1};
+    light->intensity = 0.5f;
+    const FrameView v = system->CurrentView();
+    EXPECT_NEAR(v.lightDirection.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(v.lightColour.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(v.lightColour.g, 0.25f, 1e-6f);
+}
+
+TEST_F(Components, CameraLooksAlongItsForward) {
+    // Three-quarter view from +Z looking toward -Z and down, as the game's camera does.
+    GameObject* go = world.CreateObject("Camera");
+    go->transform().SetLocalPosition({0, 10, 10});
+    go->transform().SetLocalEulerAngles({45, 180, 0});
+    auto* cam = go->AddComponent<Camera>();
+    const glm::vec3 ahead = cam->WorldToScreenPoint(go->transform().position() + go->transform().forward() * 5.0f, 540, 960);
+    EXPECT_NEAR(ahead.x, 270, 0.5f);
+    EXPECT_NEAR(ahead.y, 480, 0.5f);
+    EXPECT_NEAR(ahead.z, 5, 1e-3f);
+    const glm::vec3 origin = cam->WorldToScreenPoint({0, 0, 0}, 540, 960);
+    const glm::vec3 right = cam->WorldToScreenPoint({2, 0, 0}, 540, 960);
+    const glm::vec3 far = cam->WorldToScreenPoint({0, 0, -4}, 540, 960);
+    EXPECT_GT(right.x, origin.x + 20);  // world +X is screen right for this view
+    EXPECT_NEAR(right.y, origin.y, 0.5f);
+    EXPECT_LT(far.y, origin.y - 20);    // farther away is higher up the screen
+    EXPECT_LT(cam->WorldToScreenPoint({0, 10, 20}, 540, 960).z, 0);  // behind
+}
+
+TEST_F(Components, ParticleSystemsPlayAndStopWithTheirChildren) {
+    GameObject* root = world.CreateObject("Effect");
+    root->SetActive(false);  // configured before its first enable, as content loading does
+    GameObject* childGo = world.CreateObject("Sparks", &root->transform());
+    auto make = [](GameObject* go) {
+        auto* p = go->AddComponent<ParticleSystem>();
+        p->playOnAwake = false;
+        p->rateOverTime = 60;
+        p->lifetime = {0.5f, 0.5f};
+        p->maxParticles = 200;
+        p->Rebuild();
+        return p;
+    };
+    ParticleSystem* parent = make(root);
+    ParticleSystem* child = make(childGo);
+    root->SetActive(true);
+    Frame();
+    EXPECT_FALSE(parent->isPlaying());
+    EXPECT_EQ(null().Submitted().particles, 0);
+
+    parent->Play();
+    EXPECT_TRUE(child->isPlaying());
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_GT(parent->particleCount(), 10);
+    EXPECT_GT(child->particleCount(), 10);
+    EXPECT_EQ(null().Submitted().particles, parent->particleCount() + child->particleCount());
+
+    // Stopping lets live particles run out; clearing removes them at once.
+    parent->Stop();
+    EXPECT_FALSE(child->isPlaying());
+    EXPECT_TRUE(parent->IsAlive());
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(parent->particleCount(), 0);
+    EXPECT_FALSE(child->IsAlive());
+
+    parent->Play(false);
+    EXPECT_FALSE(child->isPlaying());
+    for (int i = 0; i < 10; ++i) Frame();
+    parent->Stop(true, true);
+    EXPECT_EQ(parent->particleCount(), 0);
+
+    // An inactive effect neither simulates nor shows; playOnAwake plays it on enable.
+    parent->playOnAwake = true;
+    parent->Play();
+    Frame();
+    root->SetActive(false);
+    EXPECT_EQ(parent->particleCount(), 0);
+    Frame();
+    EXPECT_EQ(null().Submitted().particles, 0);
+    root->SetActive(true);
+    EXPECT_TRUE(parent->isPlaying());
+    EXPECT_FALSE(child->isPlaying());
+
+    // A system that does not loop stops by itself at the end of its duration.
+    child->looping = false;
+    child->duration = 0.25f;
+    child->Rebuild();
+    child->Play(false);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FALSE(child->isPlaying());
+}
+
+TEST_F(Components, WorldTextShowsWhileEnabledAndNotEmpty) {
+    auto* label = world.CreateObject("Label")->AddComponent<WorldText>();
+    label->text = "Gifts";
+    auto* sign = world.CreateObject("Sign")->AddComponent<WorldText>();
+    sign->billboard = false;
+    Frame();
+    EXPECT_EQ(null().Submitted().worldTexts, 1);  // the sign has no text yet
+    sign->SetText("Workshop");
+    label->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(null().Submitted().worldTexts, 1);
+}
+
+// ---- assets ------------------------------------------------------------------------
+
+struct TextureCase {
+    const char* name;
+    const char* json;
+    const char* error;  // null: loads
+};
+
+class TextureAssets : public ::testing::TestWithParam<TextureCase> {};
+
+TEST_P(TextureAssets, LoadOrReportTheProblem) {
+    const TextureCase& c = GetParam();
+    TextureAsset t;
+    nlohmann::json j = nlohmann::json::parse(c.json);
+    if (j.contains("file")) t.file = j["file"];
+    if (j.contains("procedural")) t.procedural = j["procedural"];
+    if (!c.error) {
+        ASSERT_NO_THROW(t.Loaded());
+        Image img = t.MakeImage("/nonexistent");
+        EXPECT_GT(img.width, 0);
+        EXPECT_EQ(img.rgba.size(), size_t(img.width) * img.height * 4);
+        return;
+    }
+    try {
+        t.Loaded();
+        FAIL() << "expected an error mentioning " << c.error;
+    } catch (const GameError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextureAssets,
+    ::testing::Values(
+        TextureCase{"Snow", R"({"procedural": {"kind": "snow", "size": 32, "seed": 3}})", nullptr},
+        TextureCase{"Tiles", R"({"procedural": {"kind": "tiles", "size": 32, "tiles": 2}})", nullptr},
+        TextureCase{"Icon", R"({"procedural": {"kind": "icon", "icon": "star"}})", nullptr},
+        TextureCase{"RoundedBox", R"({"procedural": {"kind": "rounded_box", "width": 40, "height": 20}})", nullptr},
+        TextureCase{"Neither", R"({})", "neither"},
+        TextureCase{"Both", R"({"file": "a.png", "procedural": {"kind": "circle"}})", "both"},
+        TextureCase{"UnknownKind", R"({"procedural": {"kind": "plaid"}})", "/procedural/kind"},
+        TextureCase{"UnknownParameter", R"({"procedural": {"kind": "ring", "radius": 3}})", "/procedural/radius"},
+        TextureCase{"SizeOutOfRange", R"({"procedural": {"kind": "snow", "size": 0}})", "/procedural/size"},
+        TextureCase{"UnknownIcon", R"({"procedural": {"kind": "icon", "icon": "sock"}})", "/procedural/icon"},
+        TextureCase{"FileOutsideContent", R"({"file": "../../etc/passwd"})", "/file"},
+        TextureCase{"AbsoluteFile", R"({"file": "/etc/passwd"})", "/file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelAssets, PartsBuildOnceAndBadPartsNameTheirPath) {
+    ModelAsset m;
+    m.parts = nlohmann::json::parse(R"([{"shape": "box", "color": "#ff8000"}, {"shape": "cone", "segments": 5}])");
+    m.Loaded();
+    ASSERT_FALSE(m.meshData().colours.empty());
+    EXPECT_NEAR(m.meshData().colours[0].g, 128.0f / 255.0f, 1e-6f);  // hex colours read as 0..1
+    EXPECT_EQ(m.meshData().TriangleCount(), size_t(12 + 5 + 3));
+
+    ModelAsset bad;
+    bad.parts = nlohmann::json::parse(R"([{"shape": "box"}, {"shape": "pyramid"}])");
+    try {
+        bad.Loaded();
+        FAIL();
+    } catch (const GameError& e) {
+        EXPECT_NE(std::string(e.what()).find("/parts/1/shape"), std::string::npos) << e.what();
+    }
+    ModelAsset empty;
+    EXPECT_THROW(empty.Loaded(), GameError);
+}
+
+TEST_F(Components, TexturesUploadOnceAndAMissingFileWarns) {
+    TextureAsset procedural;
+    procedural.procedural = {{"kind", "circle"}, {"size", 16}};
+    procedural.Loaded();
+    const TextureHandle t = system->Texture(procedural, world);
+    EXPECT_TRUE(renderer->IsValid(t));
+    EXPECT_EQ(system->Texture(procedural, world), t);
+
+    ScopedLogCapture log;
+    TextureAsset missing;
+    missing.file = "textures/none.png";
+    missing.Loaded();
+    system->SetContentRoot("/nonexistent");
+    EXPECT_TRUE(system->Texture(missing, world).IsEmpty());
+    EXPECT_TRUE(log.Contains("textures/none.png"));
+    MeshRenderer* r = AddRenderer("Ground", Model(BoxModel()));
+    r->texture = &missing;
+    Frame();  // drawn untextured, not refused
+    EXPECT_EQ(null().Submitted().meshes, 1);
+}
+
+}  // namespace
+}  // namespace sw::test
