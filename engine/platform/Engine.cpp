@@ -15,6 +15,8 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputState.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/NullRenderer.h"
@@ -86,6 +88,8 @@ bool Engine::Init() {
 
     w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
     InstallAnim(w);
+    InstallNav(w);
+    InstallPhysics(w);
     auto* input = w.AddService(std::make_unique<InputState>());
 
     if (options_.headless) {

@@ -1,0 +1,102 @@
+// The real content, headless, driven by a scripted finger: walk over the start heap,
+// pick it up, lose focus, and come back in a second run on the same data directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/input/InputState.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/store/SettingsStore.h"
+#include "game/GameSetup.h"
+#include "game/items/ItemSpawner.h"
+#include "game/items/PlayerController.h"
+
+namespace {
+
+constexpr const char* kHeapId = "5f0c2a1e-8d3b-4c6a-9e7f-1a2b3c4d5e60";
+
+std::string FreshDataDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / ("sleighworks-e2e-" + std::string(name) + "-" +
+                                                        std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    return dir.string();
+}
+
+sw::EngineOptions Headless(const std::string& dataDir, long frames) {
+    sw::EngineOptions o;
+    o.headless = true;
+    o.frames = frames;
+    o.dataDir = dataDir;
+    o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
+    return o;
+}
+
+TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    ResetGameStatics();
+    const std::string data = FreshDataDir("heap");
+    int carried = 0, heapLeft = 0;
+    float firstColumnTop = 0, secondColumnZ = 0;
+    {
+        sw::Engine engine(Headless(data, 420));
+        ConfigureGame(engine);
+        // Finger down low on the screen, dragged upwards (toward the heap, which lies
+        // ahead of the player), held there, then lifted.
+        engine.beforeFrame = [&](sw::World& w) {
+            auto* input = w.Service<sw::InputState>();
+            const long f = static_cast<long>(w.clock().frameCount);
+            if (f == 30) input->InjectTouch(1, sw::TouchPhase::Began, {540, 1500});
+            if (f > 30 && f <= 40) input->InjectTouch(1, sw::TouchPhase::Moved, {540, 1500 - 20.0f * (f - 30)});
+            if (f == 200) input->InjectTouch(1, sw::TouchPhase::Ended, {540, 1300});
+            if (f == 380) w.NotifyFocus(false);  // the app goes to the background
+            if (f == 381) w.NotifyFocus(true);
+        };
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        PlayerController* p = PlayerController::Instance.Get();
+        ASSERT_NE(p, nullptr);
+        carried = p->ItemCount(ItemType::Gift1);
+        EXPECT_GT(carried, 4) << "the walk should have crossed the heap";
+        EXPECT_LE(carried, p->MaxStoreNum);
+        // Items sit on the back in columns of MaxRow: the 4th item is 3 slots up, the 5th
+        // starts a new column further back.
+        ASSERT_GE(p->ItemsOrder.size(), 5u);
+        firstColumnTop = p->ItemsOrder[3]->transform().localPosition().y;
+        secondColumnZ = p->ItemsOrder[4]->transform().localPosition().z;
+        EXPECT_FLOAT_EQ(firstColumnTop, 3 * 1.8f);
+        EXPECT_FLOAT_EQ(secondColumnZ, -2.6f);
+        std::vector<StartResource*> heaps;
+        engine.world().FindObjectsOfType(heaps);
+        ASSERT_EQ(heaps.size(), 1u);
+        heapLeft = heaps[0]->MaxIndex - heaps[0]->SpaceCount();
+        EXPECT_EQ(heapLeft + carried, heaps[0]->SpawnCount);
+    }
+    {
+        // What the focus loss committed is on disk.
+        auto store = sw::SettingsStore::Open(data);
+        EXPECT_EQ(store->GetInt("Player_Storage_Gift1", -1), carried);
+        EXPECT_EQ(store->GetInt("Player_Storage_Food", -1), 0);
+        EXPECT_EQ(store->GetInt(kHeapId, -1), heapLeft);
+        EXPECT_EQ(store->GetInt("StartResource"), 1);
+    }
+    ResetGameStatics();
+    {
+        sw::Engine engine(Headless(data, 5));
+        ConfigureGame(engine);
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        PlayerController* p = PlayerController::Instance.Get();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->ItemCount(ItemType::Gift1), carried);
+        std::vector<StartResource*> heaps;
+        engine.world().FindObjectsOfType(heaps);
+        ASSERT_EQ(heaps.size(), 1u);
+        EXPECT_EQ(heaps[0]->MaxIndex - heaps[0]->SpaceCount(), heapLeft);  // not refilled
+    }
+    ResetGameStatics();
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
