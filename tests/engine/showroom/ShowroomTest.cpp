@@ -28,15 +28,15 @@ TEST_F(WorldSprites, DrawInSubmissionOrderWithFillAndCountLikeTheNullRenderer) {
     view.viewportWidth = kWidth;
     view.viewportHeight = kHeight;
     const glm::mat4 at = glm::mat4(1.0f);
-    const glm::mat4 nearer = glm::translate(glm::mat4(1.0f), {0.5f, 0.5f, 0.0f});
+    const glm::mat4 over = glm::translate(glm::mat4(1.0f), {-0.5f, 0.5f, 0.0f});
     NullRenderer null;
     for (Renderer* r : {static_cast<Renderer*>(renderer_), static_cast<Renderer*>(&null)}) {
         r->BeginFrame(view);
-        // A red square half filled from the left, then a green one drawn over its corner
-        // in the same plane: later sprites draw over earlier ones.
+        // A red square half filled from the left, then a green one in the same plane over
+        // its filled half: later sprites draw over earlier ones.
         r->DrawWorldSprite({}, {0, 0, 1, 1}, at, {2, 2}, {1, 0, 0, 1}, {FillMode::Horizontal, 0.5f, 0});
         r->DrawWorldText("A", {0, -1.5f, 0}, 0.5f, {1, 1, 1, 1});
-        r->DrawWorldSprite({}, {0, 0, 1, 1}, nearer, {0.4f, 0.4f}, {0, 1, 0, 1});
+        r->DrawWorldSprite({}, {0, 0, 1, 1}, over, {0.4f, 0.4f}, {0, 1, 0, 1});
         r->DrawWorldSprite({}, {0, 0, 1, 1}, at, {1, 1}, {0, 0, 1, 1}, {FillMode::Horizontal, 0.0f, 0});  // empty
         r->EndFrame();
     }
@@ -49,7 +49,7 @@ TEST_F(WorldSprites, DrawInSubmissionOrderWithFillAndCountLikeTheNullRenderer) {
         glm::vec4 c = view.ProjectionMatrix() * view.ViewMatrix() * glm::vec4(p, 1);
         return glm::ivec2(int((c.x / c.w * 0.5f + 0.5f) * kWidth), int((0.5f - c.y / c.w * 0.5f) * kHeight));
     };
-    const glm::ivec2 left = project({-0.6f, -0.5f, 0}), right = project({0.6f, -0.5f, 0}), corner = project({0.5f, 0.5f, 0});
+    const glm::ivec2 left = project({-0.6f, -0.5f, 0}), right = project({0.6f, -0.5f, 0}), corner = project({-0.5f, 0.5f, 0});
     EXPECT_GT(At(left.x, left.y).r, 200);   // filled half
     EXPECT_LT(At(right.x, right.y).r, 30);  // unfilled half
     EXPECT_GT(At(corner.x, corner.y).g, 200);
@@ -77,8 +77,8 @@ TEST_F(ThousandModels, InViewStayAFewDrawCalls) {
         go->AddComponent<MeshRenderer>()->Model = keep.back().get();
     }
     GameObject* cam = world.CreateObject("Camera");
-    cam->transform().SetLocalPosition({0, 40, 14});
-    cam->transform().SetLocalEulerAngles({62, 180, 0});
+    cam->transform().SetLocalPosition({0, 44, 16});
+    cam->transform().SetLocalEulerAngles({70, 180, 0});
     cam->AddComponent<Camera>()->backgroundColor = {0, 0, 0.5f, 1};
     world.Step(1.0f / 60);
     EXPECT_LE(renderer_->Stats().draw_calls, 3);
