@@ -123,7 +123,9 @@ bool Engine::Init() {
     InstallRender(w);
 #ifdef SW_SCENARIO_DIR
     // Test scenarios double as scenes for manual viewing (--scene NAME).
-    if (std::filesystem::exists(SW_SCENARIO_DIR)) content->AddSearchRoot(SW_SCENARIO_DIR);
+    std::error_code ec;
+    for (const auto& group : std::filesystem::directory_iterator(SW_SCENARIO_DIR, ec))
+        if (std::filesystem::is_directory(group.path() / "scenes")) content->AddSearchRoot(group.path() / "scenes");
 #endif
     if (afterInit) afterInit(w);
     return true;
