@@ -14,6 +14,12 @@
 
 namespace sw {
 
+// One sequence for every lambda delegate of every signature.
+inline uint64_t NextDelegateToken() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
 template <class... Args>
 class Delegate {
 public:
@@ -47,10 +53,9 @@ public:
     // An unowned lambda (tests, tools); equal only to copies of itself.
     template <class F>
     static Delegate Lambda(F&& f) {
-        static uint64_t nextToken = 0;
         Delegate d;
         d.unique_ = true;
-        const uint64_t token = ++nextToken;
+        const uint64_t token = NextDelegateToken();
         std::memcpy(d.key_.data(), &token, sizeof(token));
         d.fn_ = std::forward<F>(f);
         return d;
