@@ -32,6 +32,7 @@ public:
     // enters at the next step.
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    // Enabled collider components, including those waiting for their first step.
     size_t ColliderCount() const { return entries_.size(); }
 
     // Brings one collider (its pose, its body) up to date now, for moves between steps.
