@@ -92,16 +92,12 @@ void PhysicsSystem::FixedStep(World& world) {
 }
 
 void PhysicsSystem::Dispatch(World& world, const TriggerEvent& event) {
-    // Either side may have been destroyed by an earlier handler; then neither is told.
-    Collider* a = Ref<Collider>::FromId(Unpack(event.userA)).Get();
-    Collider* b = Ref<Collider>::FromId(Unpack(event.userB)).Get();
-    if (!a || !b) return;
+    // A side freed meanwhile (a scene loaded by a handler) has nobody left to tell about.
+    const Ref<Collider> refA = Ref<Collider>::FromId(Unpack(event.userA));
+    const Ref<Collider> refB = Ref<Collider>::FromId(Unpack(event.userB));
     const bool enter = event.type == TriggerEventType::Enter;
-    const ObjectId bId = b->Id();
-    Tell(world, *a, *b, enter);
-    a = Ref<Collider>::FromId(Unpack(event.userA)).Get();
-    b = Ref<Collider>::FromId(bId).Get();
-    if (a && b) Tell(world, *b, *a, enter);
+    if (refA && refB) Tell(world, *refA, *refB, enter);
+    if (refA && refB) Tell(world, *refB, *refA, enter);
 }
 
 void PhysicsSystem::Tell(World& world, Collider& target, Collider& other, bool enter) {
