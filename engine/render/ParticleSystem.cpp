@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -155,7 +157,16 @@ void ParticleSystem::Submit(RenderSystem& system, Renderer& renderer) {
         textureFrom_ = texture;
         textureHandle_ = texture ? system.Texture(*texture, world()) : TextureHandle{};
     }
-    renderer.DrawParticles(sim_->Particles(), textureHandle_);
+    // Particles are born in world space, so the emitter's shape already follows the
+    // object's scale; their size follows it here (a pooled effect played at size 2).
+    const float scale = transform().lossyScale().y;
+    std::span<const ParticleInstance> particles = sim_->Particles();
+    if (std::abs(scale - 1.0f) > 1e-4f) {
+        scaled_.assign(particles.begin(), particles.end());  // capacity kept: no allocation once warm
+        for (ParticleInstance& p : scaled_) p.size *= scale;
+        particles = scaled_;
+    }
+    renderer.DrawParticles(particles, textureHandle_);
 }
 
 }  // namespace sw

@@ -110,6 +110,7 @@ private:
     ParticleSystemSim& Sim();
 
     std::unique_ptr<ParticleSystemSim> sim_;
+    std::vector<ParticleInstance> scaled_;  // the particles resized by the object's scale
     TextureHandle textureHandle_;
     Ref<TextureAsset> textureFrom_;
     uint32_t renderSlot_ = UINT32_MAX;
