@@ -26,13 +26,16 @@ public:
     Delegate() = default;
 
     // A handler bound to a member function of a live object.
+    // The member pointer is kept in the key and called through a thunk, so binding and
+    // copying allocate nothing.
     template <class T>
     Delegate(T* target, void (T::*method)(Args...)) : target_(target->Id()), bound_(true) {
         static_assert(sizeof(method) <= sizeof(key_));
         std::memcpy(key_.data(), &method, sizeof(method));
-        ObjectId id = target_;
-        fn_ = [id, method](Args... args) {
-            if (Object* o = Object::Resolve(id)) (static_cast<T*>(o)->*method)(args...);
+        thunk_ = [](const std::array<unsigned char, 16>& key, Object* o, Args... args) {
+            void (T::*m)(Args...);
+            std::memcpy(&m, key.data(), sizeof(m));
+            (static_cast<T*>(o)->*m)(args...);
         };
     }
     // A free function: compares equal to the same function.
@@ -62,8 +65,13 @@ public:
     }
 
     bool Alive() const { return !bound_ || Object::Resolve(target_) != nullptr; }
+    explicit operator bool() const { return thunk_ || fn_; }
     void operator()(Args... args) const {
-        if (Alive() && fn_) fn_(args...);
+        if (thunk_) {
+            if (Object* o = Object::Resolve(target_)) thunk_(key_, o, args...);
+        } else if (Alive() && fn_) {
+            fn_(args...);
+        }
     }
     bool operator==(const Delegate& o) const {
         if (unique_ || o.unique_) return unique_ && o.unique_ && key_ == o.key_;
@@ -76,6 +84,7 @@ private:
     bool keyed_ = false;
     bool unique_ = false;
     std::array<unsigned char, 16> key_{};
+    void (*thunk_)(const std::array<unsigned char, 16>&, Object*, Args...) = nullptr;
     std::function<void(Args...)> fn_;
 };
 

@@ -82,10 +82,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(this);
-        int scene = newParent->gameObject().scene_;
-        std::vector<GameObject*> tree;
-        w.CollectTree(go, tree);
-        for (GameObject* g : tree) g->scene_ = scene;
+        const int scene = newParent->gameObject().scene_;
+        if (go.scene_ != scene) {
+            std::vector<GameObject*> tree;
+            w.CollectTree(go, tree);
+            for (GameObject* g : tree) g->scene_ = scene;
+        }
     } else {
         if (SceneInfo* s = w.SceneByHandle(go.scene_)) s->roots.push_back(&go);
     }

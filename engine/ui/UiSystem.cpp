@@ -121,8 +121,11 @@ const std::vector<Canvas*>& UiSystem::SortedCanvases() {
     sorted_.clear();
     for (const Ref<Canvas>& r : canvases_)
         if (Canvas* c = r.Get(); c->isActiveAndEnabled() && Canvas::RootOn(c->gameObject())) sorted_.push_back(c);
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // A stable insertion sort: a scene has a handful of canvases, and std::stable_sort
+    // would take a temporary buffer from the heap every frame.
+    for (size_t i = 1; i < sorted_.size(); ++i)
+        for (size_t j = i; j > 0 && sorted_[j]->sortingOrder < sorted_[j - 1]->sortingOrder; --j)
+            std::swap(sorted_[j], sorted_[j - 1]);
     return sorted_;
 }
 

@@ -12,7 +12,7 @@ void Item::ObjectInitiated() { Col = gameObject().GetComponent<sw::Collider>(); 
 Item* Item::Create(sw::Transform* Parent, Vec3 Pos) const {
     Item* item = Get<Item>(Parent, Pos, Quat(1, 0, 0, 0), true);
     item->transform().SetLocalScale(Vec3(1.0f));
-    item->OnArrive.Clear();
+    item->OnArrive = {};
     item->ActivateCol(true);
     return item;
 }
@@ -26,7 +26,6 @@ void Item::ActivateCol(bool Active) {
 void Item::GoTo(sw::Transform* Parent, Vec3 Pos, const Arrival& Callback) {
     if (CurrentGo) StopRoutine(CurrentGo);
     transform().SetParent(Parent, true);
-    OnArrive.Clear();
     OnArrive = Callback;
     CurrentGo = StartRoutine(Flight(Pos));
 }
@@ -38,10 +37,10 @@ sw::Routine Item::Flight(Vec3 Pos) {
     const Quat identity(1, 0, 0, 0);
     for (;;) {
         if (!(elapsed < MoveDuration)) {
-            sw::Callback<Item*> arrive = OnArrive;
-            OnArrive.Clear();
+            const Arrival arrive = OnArrive;
+            OnArrive = {};
             CurrentGo.Reset();
-            arrive.Invoke(this);
+            if (arrive) arrive(this);
             co_return;
         }
         elapsed = std::min(elapsed + world().clock().deltaTime, MoveDuration);

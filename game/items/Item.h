@@ -19,7 +19,7 @@ public:
     float MoveDuration = 0.0f;
     sw::Ref<sw::Collider> Col;
     int32_t OrderIndex = 0;
-    sw::Callback<Item*> OnArrive;  // one-shot: assigned, not added to
+    Arrival OnArrive;  // one-shot: assigned, not added to
     sw::Callback<Item*> OnPick;
     sw::RoutineHandle CurrentGo;
 

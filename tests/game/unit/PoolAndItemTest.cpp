@@ -128,7 +128,7 @@ TEST_F(PoolTest, DeactivatedMidFlightNeverArrivesAndComesBackClean) {
     EXPECT_EQ(arrivals, 0);
     Item* again = t->Create(nullptr, {});
     EXPECT_EQ(again, item);
-    EXPECT_TRUE(again->OnArrive.IsEmpty());
+    EXPECT_FALSE(again->OnArrive);
 }
 
 TEST_F(PoolTest, CatalogueBuildsOnceAndKeepsEntriesBeforeADuplicate) {
