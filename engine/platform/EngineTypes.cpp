@@ -4,6 +4,8 @@
 #include "engine/audio/AudioComponents.h"
 #include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/store/StableIdentifier.h"
 
@@ -16,6 +18,8 @@ void RegisterEngineTypes() {
     RegisterAnimTypes();
     RegisterPhysicsTypes();
     RegisterNavTypes();
+    RegisterRenderTypes();
+    RegisterUiTypes();
 }
 
 }  // namespace sw

@@ -1,0 +1,88 @@
+// The program as a user runs it: its command line, its report and its saved data.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunProgram(const std::string& args) {
+    const std::string cmd = std::string(SW_BINARY_DIR) + "/app/sleighworks " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+fs::path TempDir(const char* name) {
+    fs::path d = fs::temp_directory_path() / ("sleighworks-prog-" + std::string(name) + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+TEST(CommandLine, OptionsAndMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--headless", "--frames", "10", "--data-dir", "/tmp/x", "--report", "r.json"}, true},
+        {{"--seconds", "2.5", "--speed", "3", "--window", "720x1280", "--scene", "showroom"}, true},
+        {{"--frames", "-3"}, false},
+        {{"--frames", "ten"}, false},
+        {{"--frames", "1", "--seconds", "1"}, false},
+        {{"--window", "720"}, false},
+        {{"--speed", "0"}, false},
+        {{"--report"}, false},
+        {{"--bogus"}, false},
+    };
+    for (const Case& c : cases) {
+        sw::CommandLine cl = sw::ParseCommandLine(c.args);
+        EXPECT_EQ(cl.error.empty(), c.ok) << c.args[0] << ": " << cl.error;
+    }
+    sw::CommandLine cl = sw::ParseCommandLine({"--window", "720x1280", "--frames", "7"});
+    EXPECT_EQ(cl.options.windowWidth, 720);
+    EXPECT_EQ(cl.options.windowHeight, 1280);
+    EXPECT_EQ(cl.options.frames, 7);
+}
+
+TEST(Program, UnknownOptionPrintsUsageAndExitsTwo) { EXPECT_EQ(RunProgram("--no-such-option"), 2); }
+
+TEST(Program, HeadlessRunWritesItsReportAndItsStore) {
+    const fs::path dir = TempDir("report");
+    ASSERT_EQ(RunProgram("--headless --frames 30 --data-dir " + dir.string() + " --report " + (dir / "r.json").string()), 0);
+    std::ifstream in(dir / "r.json");
+    const nlohmann::json r = nlohmann::json::parse(in);
+    EXPECT_EQ(r["frames"], 30);
+    EXPECT_NEAR(r["game_seconds"].get<double>(), 0.5, 1e-6);
+    EXPECT_EQ(r["level"], 0);
+    EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
+    EXPECT_TRUE(r.contains("player") && r["player"].contains("carried"));
+    EXPECT_TRUE(fs::exists(dir / "save.db"));
+    fs::remove_all(dir);
+}
+
+TEST(Program, GarbageSaveFileIsMovedAsideAndTheGameStarts) {
+    const fs::path dir = TempDir("garbage");
+    {
+        std::ofstream bad(dir / "save.db", std::ios::binary);
+        bad << "this is not a database, just some bytes \x01\x02\x03";
+    }
+    ASSERT_EQ(RunProgram("--headless --frames 10 --data-dir " + dir.string() + " --report " + (dir / "r.json").string()), 0);
+    int moved = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("save.db.corrupt-", 0) == 0) ++moved;
+    EXPECT_EQ(moved, 1);
+    std::ifstream in(dir / "r.json");
+    const nlohmann::json r = nlohmann::json::parse(in);
+    EXPECT_EQ(r["frames"], 10);
+    fs::remove_all(dir);
+}
+
+}  // namespace
