@@ -191,3 +191,59 @@ TEST_F(Player, TouchStartAndEndReachThePlacesAsStopAndStart) {
 }
 
 }  // namespace
+
+#include "engine/physics/Body.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace {
+
+// Picking happens on entering the carrier's trigger, through the physics world.
+class Picking : public Shelves {
+protected:
+    PlayerController* p = nullptr;
+    void SetUp() override {
+        Shelves::SetUp();
+        sw::InstallPhysics(*world);
+        gift->gameObject().AddComponent<sw::BoxCollider>()->isTrigger = true;
+        sw::GameObject* go = world->BeginBuildObject("Player", nullptr, false);
+        go->SetTag("Carrier");
+        go->AddComponent<sw::Body>();
+        auto* trigger = go->AddComponent<sw::SphereCollider>();
+        trigger->isTrigger = true;
+        trigger->radius = 1.0f;
+        sw::GameObject* point = world->BeginBuildObject("Pile", &go->transform(), false);
+        p = go->AddComponent<PlayerController>();
+        p->StorePoint = &point->transform();
+        p->MaxSizes = {1};
+        p->PlayerSpeeds = {5};
+        world->FinishBuild(*go);
+        go->transform().SetPosition({-10, 0, 0});
+        Frames(2);
+    }
+    void WalkTo(float x) {
+        p->transform().SetPosition({x, 0, 0});
+        Frames(3);
+    }
+};
+
+TEST_F(Picking, AFullPileIgnoresAnItemUntilItEntersAgain) {
+    Item* first = gift->Create(nullptr, {0, 0, 0});
+    Item* second = gift->Create(nullptr, {6, 0, 0});
+    WalkTo(0);
+    EXPECT_EQ(p->ItemsOrder.size(), 1u);
+    EXPECT_EQ(p->ItemsOrder[0].Get(), first);
+    Frames(30);
+    WalkTo(6);  // full: the second item is touched and left
+    EXPECT_EQ(p->ItemsOrder.size(), 1u);
+    p->GiveItem(ItemType::Gift1)->gameObject().SetActive(false);  // room again, still standing on it
+    Frames(3);
+    EXPECT_TRUE(p->ItemsOrder.empty());
+    WalkTo(-10);
+    WalkTo(6);  // entering again picks it
+    ASSERT_EQ(p->ItemsOrder.size(), 1u);
+    EXPECT_EQ(p->ItemsOrder[0].Get(), second);
+    EXPECT_EQ(mixer->Plays().size(), 0u);  // no pick sound authored here
+}
+
+}  // namespace
