@@ -19,10 +19,18 @@ class Juggler : public sw::Behaviour {
     SW_TYPE(Juggler)
 public:
     sw::Ref<sw::Transform> A, B;
+    // Arriving at B the item is consumed (back to its pool) and a fresh one leaves A,
+    // as hand-overs do in play.
     void Arrived(Item* item) {
+        if (item->transform().parent() == B.Get()) {
+            item->gameObject().SetActive(false);
+            item = Template->Create(A.Get(), Vec3(0.0f));
+            item->ActivateCol(false);
+        }
         sw::Transform* next = item->transform().parent() == A.Get() ? B.Get() : A.Get();
         item->GoTo(next, Vec3(0, 1, 0), sw::Bind(this, &Juggler::Arrived));
     }
+    sw::Ref<Item> Template;
     static void Describe(sw::Schema<Juggler>&) {}
 };
 SW_DEFINE_TYPE(Juggler)
@@ -64,6 +72,7 @@ void BM_GameFrame(benchmark::State& state) {
     juggler->A = &a->transform();
     juggler->B = &b->transform();
     Item* tmpl = shelves[0]->TargetItem.Get();
+    juggler->Template = tmpl;
     for (int i = 0; i < 200; ++i) {
         Item* it = tmpl->Create(&a->transform(), {0, 0, 0});
         it->ActivateCol(false);

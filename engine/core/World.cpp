@@ -207,15 +207,18 @@ void World::Propagate(GameObject& go) {
     for (size_t i = 0; i < go.components_.size() && go.activeInHierarchy_ == want; ++i)
         if (auto* b = dynamic_cast<Behaviour*>(go.components_[i].get())) Refresh(*b);
     if (go.activeInHierarchy_ != want) return;
-    const std::vector<Transform*> children = go.transform().children();
-    std::vector<ObjectId> ids;
-    ids.reserve(children.size());
-    for (Transform* c : children) ids.push_back(c->Id());
-    for (ObjectId id : ids) {
-        if (go.activeInHierarchy_ != want) return;
-        if (auto* t = static_cast<Transform*>(Object::Resolve(id)); t && t->parent() == &go.transform())
+    // The children as they were before any hook ran, kept on a shared stack (no
+    // allocation once it has grown); each level uses its own slice.
+    const std::vector<Transform*>& children = go.transform().children();
+    const size_t base = propagateStack_.size();
+    for (Transform* c : children) propagateStack_.push_back(c->Id());
+    const size_t end = propagateStack_.size();
+    for (size_t i = base; i < end; ++i) {
+        if (go.activeInHierarchy_ != want) break;
+        if (auto* t = static_cast<Transform*>(Object::Resolve(propagateStack_[i])); t && t->parent() == &go.transform())
             Propagate(t->gameObject());
     }
+    propagateStack_.resize(base);
 }
 
 void World::Refresh(Behaviour& b) {

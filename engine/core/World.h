@@ -208,6 +208,7 @@ private:
     size_t enabledCount_ = 0;
     std::vector<Ref<Behaviour>> pendingStart_, startScratch_;
     std::vector<ObjectId> destroyQueue_, destroyScratch_;
+    std::vector<ObjectId> propagateStack_;
     double lastRenderSeconds_ = 0.0;
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;

@@ -2,16 +2,16 @@
 // One pool per template: a queue of inactive instances that grows on demand. The
 // registry is static and survives scene loads; a pool destroyed with its scene is
 // replaced the next time its template is asked for.
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
 #include "game/core/PooledBehaviour.h"
+#include "game/core/RingQueue.h"
 
 class Pool : public sw::Behaviour {
     SW_TYPE(Pool)
 public:
-    std::deque<sw::Ref<PooledBehaviour>> objects;
+    RingQueue<sw::Ref<PooledBehaviour>> objects;
     std::vector<sw::Ref<PooledBehaviour>> disabledObjects;
     sw::Ref<PooledBehaviour> prefab;
 
