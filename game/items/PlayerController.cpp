@@ -144,10 +144,12 @@ void PlayerController::FixedUpdate() {
     if (!CanMove) return;
     const float dt = world().clock().fixedDeltaTime;
     const Vec3 delta = MoveDirection * Speed * dt;
-    if (auto* body = gameObject().GetComponent<sw::CharacterBody>())
-        body->Move(delta);
-    else
-        transform().Translate(delta);
+    if (glm::dot(delta, delta) > 0.0f) {
+        if (auto* body = gameObject().GetComponent<sw::CharacterBody>())
+            body->Move(delta);
+        else
+            transform().Translate(delta);
+    }
     if (sw::Transform* g = Graphics.Get()) {
         const Vec3 fwd = g->forward();
         const float d = glm::distance(fwd, MoveDirection);
