@@ -13,28 +13,34 @@ namespace sw {
 SW_DEFINE_TYPE(Transform)
 
 glm::vec3 Transform::localEulerAngles() const { return glm::degrees(glm::eulerAngles(localRotation_)); }
-void Transform::SetLocalEulerAngles(const glm::vec3& d) { localRotation_ = glm::quat(glm::radians(d)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(glm::quat(glm::radians(d))); }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+const glm::mat4& Transform::localToWorldMatrix() const {
+    if (dirty_) {
+        glm::mat4 m = glm::mat4_cast(localRotation_);
+        m[0] *= localScale_.x;
+        m[1] *= localScale_.y;
+        m[2] *= localScale_.z;
+        m[3] = glm::vec4(localPosition_, 1.0f);
+        world_ = parent_ ? parent_->localToWorldMatrix() * m : m;
+        dirty_ = false;
+        ++worldStamp_;
+    }
+    return world_;
 }
 
-glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
-}
+glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 
 glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::SetPosition(const glm::vec3& p) {
-    localPosition_ = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p;
+    SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p);
 }
 
 void Transform::SetRotation(const glm::quat& q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
 glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
@@ -91,12 +97,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     } else {
         if (SceneInfo* s = w.SceneByHandle(go.scene_)) s->roots.push_back(&go);
     }
+    MarkDirty();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
-        localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                                ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     w.Propagate(go);
 }

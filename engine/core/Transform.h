@@ -19,9 +19,18 @@ public:
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        MarkDirty();
+    }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        MarkDirty();
+    }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        MarkDirty();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -33,7 +42,13 @@ public:
     void SetRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
-    glm::mat4 localToWorldMatrix() const;
+    const glm::mat4& localToWorldMatrix() const;
+    // Rises every time the world pose is recomputed after a change: a cheap test for
+    // "has this moved since I last looked".
+    uint32_t worldStamp() const {
+        localToWorldMatrix();
+        return worldStamp_;
+    }
     glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -71,6 +86,16 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    // The world matrix is cached; a change marks this transform and every descendant
+    // (a dirty transform's descendants are always dirty too, so the walk stops early).
+    void MarkDirty() {
+        if (dirty_) return;
+        dirty_ = true;
+        for (Transform* c : children_) c->MarkDirty();
+    }
+    mutable glm::mat4 world_{1.0f};
+    mutable bool dirty_ = true;
+    mutable uint32_t worldStamp_ = 0;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};

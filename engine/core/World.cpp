@@ -108,6 +108,7 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, bool asTe
     dt.localPosition_ = st.localPosition_;
     dt.localRotation_ = st.localRotation_;
     dt.localScale_ = st.localScale_;
+    dt.MarkDirty();
     map.map[CloneMap::Key(src.Id())] = go->Id();
     map.map[CloneMap::Key(st.Id())] = dt.Id();
     for (const auto& c : src.components_) {

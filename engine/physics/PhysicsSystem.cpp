@@ -48,6 +48,7 @@ void PhysicsSystem::Create(Entry& entry, Collider& collider) {
     }
     entry.created = true;
     entry.pose = WorldPose(collider.transform());
+    entry.stamp = collider.transform().worldStamp();
     physics_.SetPose(collider.id_, entry.pose.position, entry.pose.rotation, entry.pose.scale);
 }
 
@@ -69,6 +70,10 @@ void PhysicsSystem::Sync(Entry& entry, Collider& collider) {
         if (!entry.broken) Create(entry, collider);
         return;
     }
+    // Unmoved transforms (most of a scene) are skipped without working out their pose.
+    const uint32_t stamp = collider.transform().worldStamp();
+    if (stamp == entry.stamp) return;
+    entry.stamp = stamp;
     const Pose pose = WorldPose(collider.transform());
     if (pose == entry.pose) return;
     entry.pose = pose;

@@ -45,6 +45,7 @@ private:
     struct Entry {
         Ref<Collider> collider;
         Pose pose;
+        uint32_t stamp = 0;  // the transform's world stamp when the pose was last pushed
         bool created = false;
         bool broken = false;  // its shape was refused; waits to be enabled again
     };
