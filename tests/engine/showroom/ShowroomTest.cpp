@@ -127,7 +127,15 @@ protected:
 
 TEST_F(ShowroomRun, OffscreenScreenshotShowsTheSnowAndTheModels) {
     const fs::path shot = dir_ / "s.png";
-    ASSERT_EQ(Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+    std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's software driver keeps a few hundred bytes in its globals and is unloaded at
+    // exit, so the leak checker sees them with no module left to name (and no suppression
+    // can match). The headless run below and the in-process GPU tests keep leak checking
+    // on for our code.
+    env += " ASAN_OPTIONS=detect_leaks=0";
+#endif
+    ASSERT_EQ(Run(env,
                   "--scene showroom --frames 60 --window 540x960 --screenshot '" + shot.string() + "'"),
               0)
         << Output();
