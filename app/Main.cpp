@@ -6,11 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/EngineTypes.h"
-
-#if __has_include("game/GameSetup.h")
 #include "game/GameSetup.h"
-#define SW_HAS_GAME 1
-#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,9 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     sw::RegisterEngineTypes();
-#ifdef SW_HAS_GAME
     RegisterGameTypes();
-#endif
     if (cl.checkContent) {
         std::string dir = cl.options.contentDir.empty() ? sw::Engine::FindContentDir() : cl.options.contentDir;
         sw::World scratch;
@@ -38,8 +32,6 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     sw::Engine engine(cl.options);
-#ifdef SW_HAS_GAME
     ConfigureGame(engine);
-#endif
     return engine.Run();
 }
