@@ -520,7 +520,7 @@ void World::Step(float realSeconds) {
     FlushDestroys();
     if (loadPending_) {
         loadPending_ = false;
-        LoadSceneNow(pendingLoadIndex_, pendingLoadName_);
+        lastLoadFailed_ = !LoadSceneNow(pendingLoadIndex_, pendingLoadName_);
     }
     for (WorldSystem* s : systems_) s->EndFrame(*this);
 }

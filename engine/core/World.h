@@ -119,6 +119,8 @@ public:
     int activeSceneBuildIndex() const;
     std::vector<GameObject*> RootObjects() const;
     uint64_t sceneLoadCount() const { return sceneLoads_; }
+    // Whether the last scene load requested with LoadScene failed (content errors).
+    bool lastSceneLoadFailed() const { return lastLoadFailed_; }
 
     // The first active object with this tag, or null.
     GameObject* FindWithTag(std::string_view tag) const {
@@ -213,6 +215,7 @@ private:
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;
+    bool lastLoadFailed_ = false;
     SceneLoader sceneLoader_;
 
     std::unordered_map<std::type_index, void*> services_;

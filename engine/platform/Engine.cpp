@@ -180,10 +180,27 @@ void Engine::RunFrames() {
         last = now;
         auto t0 = clock::now();
         world_->Step(dt);
-        double cost = std::chrono::duration<double>(clock::now() - t0).count() - world_->lastRenderSeconds();
-        frameCosts_.push_back(std::max(0.0, cost) * 1e6);
+        RecordFrameCost(std::max(0.0, std::chrono::duration<double>(clock::now() - t0).count() -
+                                          world_->lastRenderSeconds()) * 1e6);
         if (windowed) platform_->window.Swap();
+        if (world_->lastSceneLoadFailed()) {
+            Log::Error("content failed to load; stopping");
+            contentFailed_ = true;
+            break;
+        }
     }
+}
+
+void Engine::RecordFrameCost(double us) {
+    ++costFrames_;
+    costSum_ += us;
+    costMax_ = std::max(costMax_, us);
+    // The percentile looks at the most recent frames only, so a long session keeps a
+    // fixed amount of memory.
+    if (recentCosts_.size() < kRecentCosts)
+        recentCosts_.push_back(us);
+    else
+        recentCosts_[costFrames_ % kRecentCosts] = us;
 }
 
 void Engine::Finish() {
@@ -200,14 +217,12 @@ void Engine::WriteReport() {
     nlohmann::json j;
     j["frames"] = world_->clock().frameCount;
     j["game_seconds"] = world_->clock().time;
-    std::vector<double> c = frameCosts_;
-    double mean = 0, p99 = 0, mx = 0;
+    std::vector<double> c = recentCosts_;
+    double mean = 0, p99 = 0, mx = costMax_;
     if (!c.empty()) {
-        for (double v : c) mean += v;
-        mean /= static_cast<double>(c.size());
+        mean = costSum_ / static_cast<double>(costFrames_);
         std::sort(c.begin(), c.end());
         p99 = c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * 0.99))];
-        mx = c.back();
     }
     j["frame_cost_us"] = {{"mean", mean}, {"p99", p99}, {"max", mx}};
     if (auto* r = world_->Service<Renderer>())
@@ -225,7 +240,7 @@ int Engine::Run() {
     } else if (LoadFirstScene()) {
         RunFrames();
         Finish();
-        return 0;
+        return contentFailed_ ? 1 : 0;
     }
     WriteReport();
     return 1;

@@ -63,7 +63,11 @@ private:
     std::unique_ptr<World> world_;
     struct Platform;
     std::unique_ptr<Platform> platform_;
-    std::vector<double> frameCosts_;
+    void RecordFrameCost(double us);
+    static constexpr size_t kRecentCosts = 1 << 16;
+    std::vector<double> recentCosts_;
+    double costSum_ = 0.0, costMax_ = 0.0;
+    uint64_t costFrames_ = 0;
     bool quit_ = false;
     bool contentFailed_ = false;
 };

@@ -85,4 +85,21 @@ TEST(Program, GarbageSaveFileIsMovedAsideAndTheGameStarts) {
     fs::remove_all(dir);
 }
 
+TEST(Program, BrokenGameSceneStopsTheRunWithStatusOne) {
+    const fs::path dir = TempDir("broken");
+    fs::copy(fs::path(SW_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
+    {
+        std::ofstream scene(dir / "content" / "scenes" / "game.json");
+        scene << R"({"objects": [{"name": "Light", "components": [{"type": "Light", "color": "nope"}]}]})";
+    }
+    EXPECT_EQ(RunProgram("--headless --frames 30 --content " + (dir / "content").string() + " --data-dir " +
+                         (dir / "data").string() + " --report " + (dir / "r.json").string()),
+              1);
+    std::ifstream in(dir / "r.json");
+    const nlohmann::json r = nlohmann::json::parse(in);
+    EXPECT_LT(r["frames"].get<int>(), 30);
+    EXPECT_NE(r["errors"].dump().find("scenes/game.json: objects[0].components[0].color"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 }  // namespace
