@@ -23,16 +23,6 @@ bool ModeSuits(ConditionMode mode, AnimatorParameterType type) {
     return false;
 }
 
-const char* TypeName(AnimatorParameterType type) {
-    switch (type) {
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Trigger: return "trigger";
-    }
-    return "?";
-}
-
 const char* ModesFor(AnimatorParameterType type) {
     switch (type) {
         case AnimatorParameterType::Bool: return "If or IfNot";
@@ -187,11 +177,11 @@ private:
                 OneOf(*m, Key(path, "mode"), {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual", "Trigger"});
             c.mode = mode == 6 ? ConditionMode::If : static_cast<ConditionMode>(mode);
             if (!ModeSuits(c.mode, type))
-                Fail(Key(path, "mode"), std::string(ModesFor(type)) + " for " + TypeName(type) + " parameter", *m);
+                Fail(Key(path, "mode"), std::string(ModesFor(type)) + " for " + ParameterTypeName(type) + " parameter", *m);
         } else if (type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger) {
             c.mode = ConditionMode::If;
         } else {
-            Fail(Key(path, "mode"), std::string(ModesFor(type)) + " (required for " + TypeName(type) + " parameters)",
+            Fail(Key(path, "mode"), std::string(ModesFor(type)) + " (required for " + ParameterTypeName(type) + " parameters)",
                  Json());
         }
         if (type == AnimatorParameterType::Float || type == AnimatorParameterType::Int)
@@ -260,6 +250,16 @@ AnimatorController AnimatorController::FromJson(const Json& j, const ClipResolve
         throw std::runtime_error(WithOrigin(origin, e.what()));
     }
     return controller;
+}
+
+const char* ParameterTypeName(AnimatorParameterType type) {
+    switch (type) {
+        case AnimatorParameterType::Bool: return "bool";
+        case AnimatorParameterType::Float: return "float";
+        case AnimatorParameterType::Int: return "int";
+        case AnimatorParameterType::Trigger: return "trigger";
+    }
+    return "?";
 }
 
 }  // namespace sw

@@ -15,6 +15,8 @@
 namespace sw {
 
 enum class AnimatorParameterType : uint8_t { Bool, Float, Int, Trigger };
+// "bool", "float", "int" or "trigger", as authored.
+const char* ParameterTypeName(AnimatorParameterType type);
 
 struct AnimatorParameter {
     std::string name;

@@ -16,16 +16,6 @@ uint32_t PathIndex(std::vector<std::string>& paths, const std::string& path) {
     return static_cast<uint32_t>(paths.size() - 1);
 }
 
-const char* TypeName(AnimatorParameterType type) {
-    switch (type) {
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Trigger: return "trigger";
-    }
-    return "?";
-}
-
 }  // namespace
 
 AnimatorInstance::AnimatorInstance(std::shared_ptr<const AnimatorController> controller)
@@ -72,8 +62,8 @@ size_t AnimatorInstance::Parameter(std::string_view name, AnimatorParameterType 
     if (index < 0) throw std::runtime_error("animator has no parameter '" + std::string(name) + "'");
     const AnimatorParameterType actual = controller_->parameters[static_cast<size_t>(index)].type;
     if (actual != type && !(triggerAllowed && actual == AnimatorParameterType::Trigger))
-        throw std::runtime_error("animator parameter '" + std::string(name) + "' is " + TypeName(actual) + ", not " +
-                                 TypeName(type));
+        throw std::runtime_error("animator parameter '" + std::string(name) + "' is " + ParameterTypeName(actual) + ", not " +
+                                 ParameterTypeName(type));
     return static_cast<size_t>(index);
 }
 
