@@ -104,6 +104,15 @@ bool Engine::Init() {
             return false;
         }
         platform_->sdlVideo = true;
+        // With no display SDL quietly falls back to drawing offscreen; an open-ended run
+        // would then play where nobody can see it, so say so and stop instead.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked) && options_.frames < 0 &&
+            options_.seconds < 0) {
+            Log::Error("no display found to open a window on (is DISPLAY set?); use --headless to run without one");
+            return false;
+        }
         if (!platform_->window.Create(options_.windowWidth, options_.windowHeight)) return false;
         glm::ivec2 size = platform_->window.DrawableSize();
         input->SetScreenSize(size.x, size.y);
