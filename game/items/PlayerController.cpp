@@ -122,7 +122,7 @@ void PlayerController::Move(Vec3 direction, float SpeedMultiplier) {
 void PlayerController::Stop(bool stop) { Speed = stop ? 0.0f : MoveSpeed; }
 
 namespace {
-// Spherical interpolation of directions, as a phone engine's vector slerp does.
+// Spherical interpolation of directions: turns by the angle and blends the lengths.
 Vec3 SlerpDirection(Vec3 a, Vec3 b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     const float la = glm::length(a), lb = glm::length(b);
