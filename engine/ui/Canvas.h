@@ -1,6 +1,7 @@
 #pragma once
 // The root of a UI tree. A screen-space overlay canvas covers the screen: its units are
-// pixels of a reference resolution, scaled to the real screen like a canvas scaler, and
+// pixels of a reference resolution, scaled to the real screen (matching its width, its
+// height or a blend of the two), and
 // its Transform maps them to screen pixels (origin bottom left, y up). A world-space
 // canvas lives in the 3D world; its rects are in units of its own Transform.
 #include <glm/glm.hpp>
