@@ -36,10 +36,15 @@ World::~World() {
                 b->destroyed_ = true;
                 Guard(*b, "OnDestroy", [&] { b->OnDestroy(); });
             }
-    // Free children before parents so no transform outlives its parent.
-    for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->components_.clear();
+    // Free children before parents, and each object's components last to first, so no
+    // component outlives its transform and no transform outlives its parent.
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        while (!(*it)->components_.empty()) (*it)->components_.pop_back();
     objects_.clear();
-    owned_.clear();
+    // Services go in the reverse order of their arrival: later ones may use earlier ones.
+    systems_.clear();
+    services_.clear();
+    while (!owned_.empty()) owned_.pop_back();
 }
 
 // ---------------------------------------------------------------- objects
