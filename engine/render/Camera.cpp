@@ -20,6 +20,7 @@ Camera* Camera::main(World& world) {
 void Camera::Fill(FrameView& view) const {
     view.cameraPosition = transform().position();
     view.cameraRotation = transform().rotation() * kHalfTurn;
+    view.mirrorX = true;
     view.fieldOfViewDegrees = fieldOfView;
     view.nearPlane = nearClipPlane;
     view.farPlane = farClipPlane;

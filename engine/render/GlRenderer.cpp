@@ -500,7 +500,8 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     g.viewportW = std::max(view.viewportWidth, 1);
     g.viewportH = std::max(view.viewportHeight, 1);
     const glm::mat4 viewProj = view.ProjectionMatrix() * view.ViewMatrix();
-    const glm::vec3 camRight = view.cameraRotation * glm::vec3(1, 0, 0);
+    // On screen, right is the camera's +X once the view is mirrored.
+    const glm::vec3 camRight = view.cameraRotation * glm::vec3(view.mirrorX ? -1.0f : 1.0f, 0.0f, 0.0f);
     const glm::vec3 camUp = view.cameraRotation * glm::vec3(0, 1, 0);
     auto draw = [&](int triangles) {
         stats.draw_calls++;
@@ -515,6 +516,8 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    // A mirrored view turns counter-clockwise faces clockwise on screen.
+    glFrontFace(view.mirrorX ? GL_CW : GL_CCW);
     glDisable(GL_BLEND);
     // Blending keeps the target's alpha opaque so screenshots have no holes.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);

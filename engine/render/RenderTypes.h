@@ -55,6 +55,10 @@ struct FrameView {
     glm::vec3 lightColour{0.55f, 0.53f, 0.50f};
     glm::vec3 ambientColour{0.50f, 0.54f, 0.62f};
     float fogDensity = 0.0f;                            // 0: no fog; fog fades to the clear colour
+    // Show the camera's local +X on the right of the screen: the view becomes a mirror of
+    // the right-handed one, so scene content reads as in a left-handed world (+Z forward,
+    // +X right), the convention transforms use.
+    bool mirrorX = false;
     int viewportWidth = 540;                            // drawable size in pixels
     int viewportHeight = 960;
 

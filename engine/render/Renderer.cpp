@@ -28,7 +28,8 @@ MeshInfo Describe(const MeshData& d) {
 }  // namespace
 
 glm::mat4 FrameView::ViewMatrix() const {
-    return glm::inverse(glm::translate(glm::mat4(1.0f), cameraPosition) * glm::mat4_cast(cameraRotation));
+    const glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), cameraPosition) * glm::mat4_cast(cameraRotation));
+    return mirrorX ? glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * view : view;
 }
 
 glm::mat4 FrameView::ProjectionMatrix() const {

@@ -23,10 +23,9 @@ void WorldText::Submit(Renderer& renderer) const {
         renderer.DrawWorldText(text, t.position(), scaled, color);
         return;
     }
-    // The renderer lays text along the rotation's +X; a reader looking along our forward
-    // sees +X on their left, so the text runs along -X (half a turn about up).
-    const glm::quat halfTurn = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
-    renderer.DrawWorldText(text, t.position(), t.rotation() * halfTurn, scaled, color);
+    // The renderer lays text along the rotation's +X, which a camera looking along our
+    // forward shows on its right.
+    renderer.DrawWorldText(text, t.position(), t.rotation(), scaled, color);
 }
 
 }  // namespace sw

@@ -156,9 +156,11 @@ TEST_F(Components, CameraLooksAlongItsForward) {
     EXPECT_NEAR(ahead.y, 480, 0.5f);
     EXPECT_NEAR(ahead.z, 5, 1e-3f);
     const glm::vec3 origin = cam->WorldToScreenPoint({0, 0, 0}, 540, 960);
-    const glm::vec3 right = cam->WorldToScreenPoint({2, 0, 0}, 540, 960);
+    const glm::vec3 right = cam->WorldToScreenPoint(go->transform().right() * 2.0f, 540, 960);
+    const glm::vec3 left = cam->WorldToScreenPoint({2, 0, 0}, 540, 960);
     const glm::vec3 far = cam->WorldToScreenPoint({0, 0, -4}, 540, 960);
-    EXPECT_GT(right.x, origin.x + 20);  // world +X is screen right for this view
+    EXPECT_GT(right.x, origin.x + 20);  // the camera's own +X is screen right
+    EXPECT_LT(left.x, origin.x - 20);   // and world +X, behind its back here, is left
     EXPECT_NEAR(right.y, origin.y, 0.5f);
     EXPECT_LT(far.y, origin.y - 20);    // farther away is higher up the screen
     EXPECT_LT(cam->WorldToScreenPoint({0, 10, 20}, 540, 960).z, 0);  // behind
