@@ -7,6 +7,7 @@
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
+#include "engine/render/Camera.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameSetup.h"
 #include "game/items/ItemSpawner.h"
@@ -97,6 +98,42 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
     }
     ResetGameStatics();
     std::filesystem::remove_all(data);
+}
+
+// Wherever the finger drags, the player goes the same way on screen.
+TEST(FirstPlayable, DragDirectionOnScreenIsTheWalkDirectionOnScreen) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    struct Case {
+        const char* name;
+        glm::vec2 drag;  // screen pixels, origin top left
+    };
+    const Case cases[] = {{"right", {200, 0}}, {"left", {-200, 0}}, {"up", {0, -200}}, {"down", {0, 200}}};
+    for (const Case& c : cases) {
+        ResetGameStatics();
+        const std::string data = FreshDataDir(c.name);
+        sw::Engine engine(Headless(data, 50));
+        ConfigureGame(engine);
+        glm::vec3 start{0.0f};
+        engine.beforeFrame = [&](sw::World& w) {
+            auto* input = w.Service<sw::InputState>();
+            const long f = static_cast<long>(w.clock().frameCount);
+            if (f == 10) start = PlayerController::Instance->transform().position();
+            if (f == 10) input->InjectTouch(1, sw::TouchPhase::Began, {540, 1100});
+            if (f > 10) input->InjectTouch(1, sw::TouchPhase::Moved, glm::vec2(540, 1100) + c.drag);
+        };
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        sw::Camera* cam = sw::Camera::main(engine.world());
+        ASSERT_NE(cam, nullptr);
+        // The camera has followed; compare both points as it sees them now.
+        const glm::vec3 a = cam->WorldToScreenPoint(start, 1080, 1920);
+        const glm::vec3 b = cam->WorldToScreenPoint(PlayerController::Instance->transform().position(), 1080, 1920);
+        const glm::vec2 moved(b.x - a.x, b.y - a.y);  // top-left pixels, like the drag
+        EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(c.drag)), 0.95f) << c.name;
+        ResetGameStatics();
+        std::filesystem::remove_all(data);
+    }
 }
 
 }  // namespace
