@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/audio/RecordingMixer.h"
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
@@ -60,6 +61,16 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         ASSERT_NE(p, nullptr);
         carried = p->ItemCount(ItemType::Gift1);
         EXPECT_GT(carried, 4) << "the walk should have crossed the heap";
+        // Every pick played the pick sound, and the music started.
+        auto* mixer = dynamic_cast<sw::RecordingMixer*>(engine.world().Service<sw::Mixer>());
+        ASSERT_NE(mixer, nullptr);
+        int picks = 0, music = 0;
+        for (const sw::PlayRecord& r : mixer->Plays()) {
+            picks += r.clip == "pick";
+            music += r.clip == "music";
+        }
+        EXPECT_EQ(picks, carried);
+        EXPECT_EQ(music, 1);
         EXPECT_LE(carried, p->MaxStoreNum);
         // Items sit on the back in columns of MaxRow: the 4th item is 3 slots up, the 5th
         // starts a new column further back.
