@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/render/MeshRenderer.h"
@@ -60,7 +61,14 @@ void PlayerController::CarrierStart() {
     for (ItemType kind : kItemTypes) {
         const std::string key = std::string("Player_Storage_") + ItemTypeName(kind);
         if (!store.HasKey(key)) continue;
-        const int32_t count = store.GetInt(key, 0);
+        int32_t count = store.GetInt(key, 0);
+        // A count beyond any pile a player can carry is damaged data; rebuilding it in full
+        // would stall the game on millions of items.
+        if (count > kMaxRestoredPerKind) {
+            sw::Log::Error(key + " holds " + std::to_string(count) + " items; restoring " +
+                           std::to_string(kMaxRestoredPerKind));
+            count = kMaxRestoredPerKind;
+        }
         for (int32_t i = 0; i < count; ++i) {
             if (!TypeData) throw sw::GameError(Label() + " has no item catalogue to rebuild its pile");
             Item* prefab = TypeData->GetPrefab(kind);

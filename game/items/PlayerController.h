@@ -61,6 +61,8 @@ public:
     void ClearInventorySignal() { OnInventoryItemUpdate.Clear(); }
 
     static void ResetStatics();
+    // More than this of one kind in a saved pile is taken as damaged data.
+    static constexpr int32_t kMaxRestoredPerKind = 1000;
     static void Describe(sw::Schema<PlayerController>& s);
 
 protected:

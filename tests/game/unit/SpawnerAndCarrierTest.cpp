@@ -5,6 +5,7 @@
 #include "game/items/Carrier.h"
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
+#include "game/core/ItemTypeData.h"
 
 namespace {
 
@@ -177,6 +178,50 @@ TEST_F(Player, FullPileStopsPickingAndSavesItsCounts) {
     LevelLoad::OnSaveData.Invoke();
     EXPECT_EQ(store().GetInt("Player_Storage_Gift1"), 6);
     EXPECT_EQ(store().GetInt("Player_Storage_GoldBar", -1), 0);
+}
+
+TEST(PlayerRestore, SavedPileRebuildsByKindAndADamagedCountIsBounded) {
+    RegisterGameTypes();
+    ResetGameStatics();
+    sw::World world;
+    auto* ss = world.AddService(std::make_unique<sw::StoreSystem>(sw::SettingsStore::OpenInMemory()));
+    ss->store().SetInt("Player_Storage_Gift1", 2);
+    ss->store().SetInt("Player_Storage_Food", 1);
+    ss->store().SetInt("Player_Storage_GoldBar", 2000000000);
+    world.BeginScene(1, "s");
+    auto makeTemplate = [&](const char* name, ItemType type) {
+        auto* it = world.CreateTemplateObject(name)->AddComponent<Item>();
+        it->Type = type;
+        return it;
+    };
+    ItemTypeData catalogue;
+    catalogue.RawData = {{ItemType::Gift1, makeTemplate("Gift1", ItemType::Gift1), {}},
+                         {ItemType::Gift2, makeTemplate("Gift2", ItemType::Gift2), {}},
+                         {ItemType::Food, makeTemplate("Food", ItemType::Food), {}},
+                         {ItemType::GoldBar, makeTemplate("GoldBar", ItemType::GoldBar), {}}};
+    sw::GameObject* go = world.BeginBuildObject("Player", nullptr, false);
+    sw::GameObject* point = world.BeginBuildObject("Pile", &go->transform(), false);
+    auto* p = go->AddComponent<PlayerController>();
+    p->StorePoint = &point->transform();
+    p->TypeData = &catalogue;
+    p->MaxSizes = {4};
+    p->PlayerSpeeds = {5};
+    world.FinishBuild(*go);
+    int updates = 0;
+    PlayerController::OnInventoryItemUpdate += sw::Delegate<ItemType, int32_t>::Lambda([&](ItemType, int32_t) { ++updates; });
+    sw::ScopedLogCapture cap;
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(p->ItemCount(ItemType::Gift1), 2);  // beyond the capacity of 4, still in full
+    EXPECT_EQ(p->ItemCount(ItemType::Food), 1);
+    EXPECT_EQ(p->ItemCount(ItemType::GoldBar), PlayerController::kMaxRestoredPerKind);
+    EXPECT_TRUE(cap.Contains("Player_Storage_GoldBar holds 2000000000 items"));
+    // Grouped by kind in enumeration order: the gifts at the bottom, the food above them.
+    EXPECT_EQ(p->ItemsOrder[0]->Type, ItemType::Gift1);
+    EXPECT_EQ(p->ItemsOrder[1]->Type, ItemType::Gift1);
+    EXPECT_EQ(p->ItemsOrder[2]->Type, ItemType::Food);
+    EXPECT_FLOAT_EQ(p->ItemsOrder[2]->transform().localPosition().y, 2 * 1.8f);
+    EXPECT_EQ(updates, 3 + PlayerController::kMaxRestoredPerKind);  // the display is told of every item
+    ResetGameStatics();
 }
 
 TEST_F(Player, TouchStartAndEndReachThePlacesAsStopAndStart) {
