@@ -46,7 +46,7 @@ protected:
         o.dataDir = data_.string();
         o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
         o.screenshot = std::string(SW_BINARY_DIR) + "/showroom_ui.png";
-        DriverAllocations driver;
+        [[maybe_unused]] DriverAllocations driver;
         engine_ = std::make_unique<Engine>(o);
         if (!engine_->Init()) GTEST_SKIP() << "no offscreen GL context on this machine";
         ASSERT_EQ(engine_->Run(), 0);
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(h_, kH);
     }
     void TearDown() override {
-        DriverAllocations driver;
+        [[maybe_unused]] DriverAllocations driver;
         engine_.reset();
         fs::remove_all(data_);
     }
