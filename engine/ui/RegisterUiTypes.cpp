@@ -1,6 +1,6 @@
 #include "engine/ui/RegisterUiTypes.h"
 
-#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/RatioFitter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

@@ -7,7 +7,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputState.h"
-#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/RatioFitter.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"

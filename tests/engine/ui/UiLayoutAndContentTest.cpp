@@ -7,7 +7,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
-#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/RatioFitter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/PointerEvents.h"
