@@ -54,10 +54,6 @@ void NavObstacle::AddTo(NavMeshBuildInput& input) const {
     }
 }
 
-NavMeshSettings NavMeshBuilder::Settings() const {
-    return {agentRadius, agentHeight, agentMaxClimb, agentMaxSlope, cellSize, cellHeight};
-}
-
 void NavMeshBuilder::Awake() {
     if (auto* nav = world().Service<NavSystem>()) nav->RequestBuild(*this);
 }

@@ -47,17 +47,11 @@ public:
 
 // The scene's build settings. Waking up asks the navigation service for a mesh; being
 // destroyed drops it.
-class NavMeshBuilder : public Behaviour {
+// The settings are the service's own record, so their defaults live in one place.
+class NavMeshBuilder : public Behaviour, public NavMeshSettings {
     SW_TYPE(NavMeshBuilder)
 public:
-    float agentRadius = 0.4f;
-    float agentHeight = 2.0f;
-    float agentMaxClimb = 0.4f;
-    float agentMaxSlope = 45.0f;  // degrees
-    float cellSize = 0.2f;
-    float cellHeight = 0.1f;
-
-    NavMeshSettings Settings() const;
+    NavMeshSettings Settings() const { return *this; }
     // Builds again now from the markers as they are (a level that changed).
     void Rebuild();
 
@@ -65,12 +59,12 @@ public:
     void OnDestroy() override;
 
     static void Describe(Schema<NavMeshBuilder>& s) {
-        s.Field("agentRadius", &NavMeshBuilder::agentRadius)
-            .Field("agentHeight", &NavMeshBuilder::agentHeight)
-            .Field("agentMaxClimb", &NavMeshBuilder::agentMaxClimb)
-            .Field("agentMaxSlope", &NavMeshBuilder::agentMaxSlope)
-            .Field("cellSize", &NavMeshBuilder::cellSize)
-            .Field("cellHeight", &NavMeshBuilder::cellHeight)
+        s.Field("agentRadius", &NavMeshSettings::agentRadius)
+            .Field("agentHeight", &NavMeshSettings::agentHeight)
+            .Field("agentMaxClimb", &NavMeshSettings::agentMaxClimb)
+            .Field("agentMaxSlope", &NavMeshSettings::agentMaxSlope)
+            .Field("cellSize", &NavMeshSettings::cellSize)
+            .Field("cellHeight", &NavMeshSettings::cellHeight)
             .Op("Rebuild", &NavMeshBuilder::Rebuild);
     }
 };
