@@ -11,7 +11,7 @@
 //   template    one object (the root), in the same format
 //   object      {"name": "Sled", "tag": "Player", "active": true,
 //                "position": [x, y, z], "rotation": [x, y, z] (Euler degrees),
-//                "scale": [x, y, z],
+//                "scale": [x, y, z] or one number for all three,
 //                "components": [{"type": "TypeName", "enabled": true, "<Field>": value}],
 //                "children": [object, ...]}
 //               Only "name" is required. Keys starting with "$" are comments.

@@ -165,7 +165,12 @@ void ObjectBuilder::ReadHeader(const json& j, GameObject& go) {
     if (auto it = j.find("scale"); it != j.end()) {
         ScopedPath p(ctx_, "scale");
         glm::vec3 v = t.localScale();
-        FieldTraits<glm::vec3>::Read(*it, v, ctx_);
+        if (it->is_number())  // one number: the same scale on every axis
+            v = glm::vec3(it->get<float>());
+        else if (it->is_array())
+            FieldTraits<glm::vec3>::Read(*it, v, ctx_);
+        else
+            ctx_.Error("expected [x, y, z] or one number, found " + JsonKind(*it));
         t.SetLocalScale(v);
     }
 }

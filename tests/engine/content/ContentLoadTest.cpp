@@ -62,6 +62,8 @@ TEST_F(ContentLoad, SceneBuildsHierarchyPoseAndActiveFlags) {
     EXPECT_NEAR(forward.x, 1.0f, 1e-5f);  // 90 degrees about y turns +z to +x
     EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
     EXPECT_EQ(Get("HouseA").transform().localPosition(), glm::vec3(10, 0, 0));
+    EXPECT_EQ(Get("HouseA").transform().localScale(), glm::vec3(3, 3, 3)) << "one number scales every axis";
+    EXPECT_EQ(Get("HouseB").transform().localScale(), glm::vec3(1, 1, 1));
 
     GameObject& bucket = Get("Square/Well/Bucket");
     EXPECT_FALSE(bucket.activeSelf());
