@@ -3,11 +3,15 @@
 // assignment replaces every registration, raising an empty list does nothing. A raise
 // walks the list as it was when the raise began: handlers added or removed meanwhile
 // count from the next raise. Handlers bound to an object compare equal by (target,
-// member function), and a handler whose target is gone is skipped.
+// member function), and a handler whose target is gone is skipped. An error thrown by
+// one handler is logged with the handler's object and operation, and the raise goes on
+// with the next handler: one failing subscriber never silences the others.
 #include <array>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -18,6 +22,22 @@ namespace sw {
 inline uint64_t NextDelegateToken() {
     static uint64_t next = 0;
     return ++next;
+}
+
+// Logs what a handler threw: "<object path> (<type>) <operation>: <what>".
+void ReportHandlerError(ObjectId target, std::string_view operation, std::exception_ptr error);
+
+// The name of a member function given as a template argument ("SaveData" for
+// &PlayerController::SaveData), read from the compiler's signature of this function.
+template <auto Method>
+std::string_view MemberName() {
+    std::string_view sig = __PRETTY_FUNCTION__;
+    const size_t at = sig.find("Method = ");
+    if (at == std::string_view::npos) return {};
+    sig.remove_prefix(at + 9);
+    sig = sig.substr(0, sig.find_first_of(";]"));
+    const size_t scope = sig.rfind("::");
+    return scope == std::string_view::npos ? sig : sig.substr(scope + 2);
 }
 
 template <class... Args>
@@ -64,6 +84,14 @@ public:
         return d;
     }
 
+    // Names the operation in error lines (Bind<&T::Method> does this itself).
+    Delegate& Named(std::string_view operation) {
+        operation_ = operation;
+        return *this;
+    }
+    std::string_view operation() const { return operation_; }
+    ObjectId target() const { return target_; }
+
     bool Alive() const { return !bound_ || Object::Resolve(target_) != nullptr; }
     explicit operator bool() const { return thunk_ || fn_; }
     void operator()(Args... args) const {
@@ -84,6 +112,7 @@ private:
     bool keyed_ = false;
     bool unique_ = false;
     std::array<unsigned char, 16> key_{};
+    std::string_view operation_;
     void (*thunk_)(const std::array<unsigned char, 16>&, Object*, Args...) = nullptr;
     std::function<void(Args...)> fn_;
 };
@@ -91,6 +120,23 @@ private:
 template <class T, class... Args>
 Delegate<Args...> Bind(T* target, void (T::*method)(Args...)) {
     return Delegate<Args...>(target, method);
+}
+
+// The same, with the member function's name kept for error lines:
+// `OnSaveData += sw::Bind<&ItemSpawner::SaveData>(this)`.
+template <class M>
+struct MemberOf;
+template <class C, class... Args>
+struct MemberOf<void (C::*)(Args...)> {
+    using Class = C;
+    using Handler = Delegate<Args...>;
+};
+template <auto Method, class T>
+typename MemberOf<decltype(Method)>::Handler Bind(T* target) {
+    using Class = typename MemberOf<decltype(Method)>::Class;
+    typename MemberOf<decltype(Method)>::Handler d(static_cast<Class*>(target), Method);
+    d.Named(MemberName<Method>());
+    return d;
 }
 
 template <class... Args>
@@ -147,11 +193,18 @@ public:
         return false;
     }
 
-    // Calls every handler of the list as it is now; changes made meanwhile wait.
+    // Calls every handler of the list as it is now; changes made meanwhile wait. What a
+    // handler throws is logged, and the next handler is called.
     void Invoke(Args... args) const {
         if (!list_) return;
         std::shared_ptr<const List> snapshot = list_;
-        for (const DelegateType& h : *snapshot) h(args...);
+        for (const DelegateType& h : *snapshot) {
+            try {
+                h(args...);
+            } catch (...) {
+                ReportHandlerError(h.target(), h.operation(), std::current_exception());
+            }
+        }
     }
     void operator()(Args... args) const { Invoke(args...); }
 

@@ -51,7 +51,7 @@ void Pool::GrowPool(int32_t Count) {
         sw::Ref<PooledBehaviour> instance(pooled);
         pooled->OnDestroyEvent = sw::Delegate<>::Owned(this, [self, instance] {
             if (Pool* p = self.Get()) p->AddObjectToAvailable(instance.Get());
-        });
+        }).Named("AddObjectToAvailable");
         pooled->ObjectInitiated();
         go->SetActive(false);
     }

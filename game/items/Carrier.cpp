@@ -25,7 +25,7 @@ void Carrier::GetItem(Item* item) {
     item->Picked();
     item->ActivateCol(false);
     const Vec3 slot = GetStorePos();
-    item->GoTo(StorePoint.Get(), slot, sw::Bind(this, &Carrier::ItemArrive));
+    item->GoTo(StorePoint.Get(), slot, sw::Bind<&Carrier::ItemArrive>(this));
 }
 
 void Carrier::ItemArrive(Item* item) {

@@ -16,7 +16,7 @@ void ItemSpawner::CreationSteps() {
     if (!GridSystem) GridSystem = std::make_unique<GridSpace>(StartPoint, Cells, Size);
     GUID = gameObject().GetComponent<sw::StableIdentifier>();
     if (!GUID) throw sw::GameError(Label() + " needs a stable identifier");
-    LevelLoad::OnSaveData += sw::Bind(this, &ItemSpawner::SaveData);
+    LevelLoad::OnSaveData += sw::Bind<&ItemSpawner::SaveData>(this);
     const int32_t saved = sw::StoreOf(world()).GetInt(GUID->Text(), 0);
     for (int32_t i = 0; i < saved; ++i) Spawn();
 }
@@ -34,7 +34,7 @@ Item* ItemSpawner::Spawn() {
     const int32_t cell = *lowest;
     Item* item = TargetItem->Create(&transform(), GridSystem->GetPos(cell));
     item->OrderIndex = cell;
-    item->OnPick += sw::Bind(this, &ItemSpawner::ItemPicked);
+    item->OnPick += sw::Bind<&ItemSpawner::ItemPicked>(this);
     FreeSpaces->erase(lowest);
     return item;
 }
@@ -43,7 +43,7 @@ void ItemSpawner::ItemPicked(Item* item) {
     if (!OnFreeingUp.IsEmpty() && !HasSpace()) OnFreeingUp.Invoke();
     if (!FreeSpaces) FreeSpaces = std::make_unique<std::vector<int32_t>>();
     FreeSpaces->push_back(item->OrderIndex);
-    item->OnPick.Remove(sw::Bind(this, &ItemSpawner::ItemPicked));
+    item->OnPick.Remove(sw::Bind<&ItemSpawner::ItemPicked>(this));
 }
 
 void ItemSpawner::SaveData() {

@@ -55,8 +55,8 @@ void PlayerController::CarrierStart() {
     Carrier::CarrierStart();
     Plug(true);
     if (sw::GameObject* cam = world().FindWithTag("MainCamera")) camTransfrom = &cam->transform();
-    LevelLoad::OnSaveData += sw::Bind(this, &PlayerController::SaveData);
-    LevelLoad::OnSceneChange += sw::Bind(this, &PlayerController::ClearInventorySignal);
+    LevelLoad::OnSaveData += sw::Bind<&PlayerController::SaveData>(this);
+    LevelLoad::OnSceneChange += sw::Bind<&PlayerController::ClearInventorySignal>(this);
     sw::SettingsStore& store = sw::StoreOf(world());
     for (ItemType kind : kItemTypes) {
         const std::string key = std::string("Player_Storage_") + ItemTypeName(kind);
@@ -96,11 +96,11 @@ void PlayerController::Plug(bool In) {
     InputManager* input = InputManager::Instance.Get();
     if (input) {
         // Removed first so that plugging in twice never subscribes twice.
-        input->OnDrag.Remove(sw::Bind(this, &PlayerController::OnTouch));
-        input->Drag.Remove(sw::Bind(this, &PlayerController::Move));
+        input->OnDrag.Remove(sw::Bind<&PlayerController::OnTouch>(this));
+        input->Drag.Remove(sw::Bind<&PlayerController::Move>(this));
         if (In) {
-            input->OnDrag += sw::Bind(this, &PlayerController::OnTouch);
-            input->Drag += sw::Bind(this, &PlayerController::Move);
+            input->OnDrag += sw::Bind<&PlayerController::OnTouch>(this);
+            input->Drag += sw::Bind<&PlayerController::Move>(this);
         }
     }
     CanMove = In;

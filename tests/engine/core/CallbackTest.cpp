@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Callback.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
@@ -17,6 +18,7 @@ public:
     void OnValue(int v) { out->push_back(name() + ":" + std::to_string(v)); }
     void AddAnother(int) { *source += Bind(this, &Listener::OnValue); }
     void RemoveSelf(int) { *source -= Bind(this, &Listener::OnValue); }
+    void Fails(int) { throw GameError("broken"); }
     static void Describe(Schema<Listener>&) {}
 };
 SW_DEFINE_TYPE(Listener)
@@ -78,6 +80,20 @@ TEST_F(CallbackTest, HandlerOfDestroyedTargetIsSkipped) {
     w.Step(0.016f);
     cb(5);
     EXPECT_EQ(out, std::vector<std::string>{"b:5"});
+}
+
+TEST_F(CallbackTest, AFailingHandlerIsLoggedAndTheRaiseGoesOn) {
+    Listener* a = Make("a");
+    Listener* b = Make("b");
+    cb += Bind<&Listener::Fails>(a);
+    cb += Delegate<int>::Owned(b, [](int) { throw std::runtime_error("lost"); });
+    cb += Bind(b, &Listener::OnValue);
+    ScopedLogCapture log;
+    cb(4);
+    EXPECT_EQ(out, std::vector<std::string>{"b:4"});
+    EXPECT_TRUE(log.Contains("a (Listener) Fails: broken"));
+    EXPECT_TRUE(log.Contains("b (Listener) callback: lost"));
+    EXPECT_EQ(MemberName<&Listener::RemoveSelf>(), "RemoveSelf");
 }
 
 }  // namespace

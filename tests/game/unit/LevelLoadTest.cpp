@@ -72,6 +72,26 @@ TEST_F(LevelFlow, LoadNextLevelWipesAndKeepsOnlyWhatPermanentSubscribersWriteBac
     EXPECT_EQ(levelSaves, 0);
 }
 
+TEST_F(LevelFlow, AFailingSubscriberStopsNeitherTheOthersNorTheNextSignal) {
+    store().SetInt("Level_", 3);
+    Boot();
+    int levelSaves = 0;
+    auto fails = [] { throw sw::GameError("cannot save"); };
+    LevelLoad::OnSaveData += sw::Delegate<>::Lambda(fails);
+    LevelLoad::OnSaveData += sw::Delegate<>::Lambda([&] { ++levelSaves; });
+    LevelLoad::OnPermanantSaveData += sw::Delegate<>::Lambda(fails);
+    LevelLoad::OnPermanantSaveData += sw::Delegate<>::Lambda([&] { store().SetInt("UpgradeLevel", 2); });
+    sw::ScopedLogCapture log;
+    world->NotifyFocus(false);
+    EXPECT_EQ(levelSaves, 1);
+    EXPECT_EQ(store().GetInt("UpgradeLevel"), 2);
+    store().DeleteKey("UpgradeLevel");
+    LevelLoad::LoadNextLevel();  // the wipe is followed by the rewrite and the new level
+    EXPECT_EQ(store().GetInt("UpgradeLevel"), 2);
+    EXPECT_EQ(store().GetInt("Level_", -1), 4);
+    EXPECT_EQ(log.Count("cannot save"), 3u);
+}
+
 TEST_F(LevelFlow, LastLevelIsReplayed) {
     store().SetInt("Level_", 7);
     Boot();
