@@ -1,5 +1,6 @@
 #include "engine/core/Behaviour.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 
@@ -12,8 +13,12 @@ void Behaviour::SetEnabled(bool value) {
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
-    if (!gameObject().activeInHierarchy())
-        throw GameError("cannot start a routine on " + Label() + ": its object is inactive");
+    // A routine of an inactive object would never be resumed: refused with a log line
+    // rather than an error, so the caller's own bookkeeping goes on.
+    if (!gameObject().activeInHierarchy()) {
+        Log::Error(Label() + ": cannot start a routine, its object is inactive");
+        return {};
+    }
     return world().routines().Start(std::move(routine), Id(), &routineHead_);
 }
 

@@ -31,7 +31,8 @@ public:
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const { return hooksEnabled_; }
 
-    // Starts a routine; its first step runs before this returns.
+    // Starts a routine; its first step runs before this returns. On an inactive object
+    // nothing starts: the error is logged and the handle is empty.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle& handle);
     void StopAllRoutines();

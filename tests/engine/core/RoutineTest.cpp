@@ -107,6 +107,16 @@ TEST_F(Fixture, DeactivationStopsRoutinesButNotDelayedCalls) {
     EXPECT_EQ(h->log[0].rfind("Fire@", 0), 0u);
 }
 
+TEST_F(Fixture, StartOnAnInactiveObjectIsLoggedAndStartsNothing) {
+    h->gameObject().SetActive(false);
+    ScopedLogCapture cap;
+    const RoutineHandle r = h->StartRoutine(h->EveryFrame(3));
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(h->log.empty());  // not even the first step
+    EXPECT_TRUE(cap.Contains("Host (Host): cannot start a routine"));
+    EXPECT_EQ(w.routines().ActiveCount(), 0u);
+}
+
 TEST_F(Fixture, ConditionCheckedOncePerFrame) {
     h->StartRoutine(h->Until());
     Frame();
