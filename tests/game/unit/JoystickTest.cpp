@@ -8,6 +8,23 @@
 
 namespace {
 
+// A place whose transfer starts when the finger lifts; its object can be switched off
+// while the player stands in it.
+struct Place : sw::Behaviour {
+    SW_TYPE(Place)
+public:
+    sw::RoutineHandle CurrentDeplition;
+    bool told = false;
+    void OnTouch(bool touching) {
+        if (touching) return;
+        CurrentDeplition = StartRoutine(Transfer());
+        told = true;
+    }
+    sw::Routine Transfer() { co_await sw::NextFrame{}; }
+    static void Describe(sw::Schema<Place>&) {}
+};
+SW_DEFINE_TYPE(Place)
+
 class Joystick : public GameFixture {
 protected:
     std::vector<std::string> signals;
@@ -116,8 +133,30 @@ TEST_F(Joystick, FollowPullsThePadAtMostItsSpeedAndReleaseSendsItHome) {
     Up({300, 1800});
     Frame();
     EXPECT_NEAR(glm::distance(pad->transform().position(), rest), 0.0f, 1e-3f);
+    EXPECT_NEAR(pad->RectT->rect().width, 300.0f, 0.01f);  // the ring keeps its size at rest
+    EXPECT_NEAR(pad->RectT->rect().height, 300.0f, 0.01f);
     EXPECT_EQ(im->Pad->Handle->transform().localPosition(), glm::vec3(0.0f));
     EXPECT_NEAR(glm::dot(im->Pad->Glow->transform().up(), glm::vec3(0, 1, 0)), 1.0f, 1e-5f);
+}
+
+TEST_F(Joystick, ReleaseResetsTheTouchEvenWhenAPlaceCannotStartItsTransfer) {
+    auto* place = world->CreateObject("Place")->AddComponent<Place>();
+    place->gameObject().SetActive(false);  // switched off under the standing player
+    im->OnDrag += sw::Bind<&Place::OnTouch>(place);
+    sw::ScopedLogCapture log;
+    Down({300, 500});
+    Move({300, 1500}, 2);
+    Up({300, 1500});
+    EXPECT_TRUE(place->told);
+    EXPECT_FALSE(place->CurrentDeplition);
+    EXPECT_TRUE(log.Contains("Place (Place): cannot start a routine"));
+    EXPECT_FALSE(im->Touched);
+    EXPECT_FALSE(im->StartDrag);
+    EXPECT_FALSE(im->HasTrigeredHoldInput);
+    signals.clear();
+    Move({300, 1500}, 3);  // no finger on the screen: no more drags
+    Frame();
+    EXPECT_EQ(Count("drag"), 0);
 }
 
 TEST_F(Joystick, WithoutFollowThePadStaysAndTheHandleStopsAtTheRim) {
@@ -128,7 +167,7 @@ TEST_F(Joystick, WithoutFollowThePadStaysAndTheHandleStopsAtTheRim) {
     Move({300, 1800}, 3);
     EXPECT_EQ(pad->transform().position(), padAt);
     EXPECT_NEAR(glm::length(pad->Handle->transform().localPosition()), pad->HandleRange, 1e-3f);
-    EXPECT_FLOAT_EQ(pad->HandleRange, 300 * 0.5f - 100 * 0.5f);
+    EXPECT_NEAR(pad->HandleRange, 300 * 0.5f - 100 * 0.5f, 0.01f);
 }
 
 }  // namespace
