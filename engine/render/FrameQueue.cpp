@@ -56,12 +56,15 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         const glm::vec3 extent = glm::max(info.boundsMax - info.boundsMin, glm::vec3(1e-3f));
         if (d.flags.castShadow) {
             glm::vec3 c = glm::vec3(d.world * glm::vec4(centre, 1.0f));
-            float sx = glm::length(glm::vec3(d.world[0])) * extent.x;
-            float sz = glm::length(glm::vec3(d.world[2])) * extent.z;
+            // The footprint's half-axes on the ground, widened a little because the blob's
+            // soft edge fades out before its rim.
+            const float soft = 0.7f;
+            const glm::vec3 a = glm::vec3(d.world[0]) * (extent.x * soft);
+            const glm::vec3 b = glm::vec3(d.world[2]) * (extent.z * soft);
             float bottom = glm::vec3(d.world * glm::vec4(centre.x, info.boundsMin.y, centre.z, 1.0f)).y;
             // The blob fades as the object rises off the ground.
             float strength = std::clamp(1.0f - bottom / 4.0f, 0.0f, 1.0f);
-            if (strength > 0.0f) shadows.push_back({c.x, c.z, 0.8f * std::max(sx, sz), strength});
+            if (strength > 0.0f) shadows.push_back({c.x, c.z, strength, 0.0f, a.x, a.z, b.x, b.z});
         }
         if (d.flags.outline.enabled) {
             // Grow the mesh about its centre so the silhouette gains about `width` per side.

@@ -42,9 +42,11 @@ public:
         MeshHandle mesh;
         uint32_t first = 0, count = 0;
     };
-    // Blob shadow: centre on the ground (x, z), radius, darkness 0..1.
+    // Blob shadow: an ellipse on the ground around (x, z) spanned by two half-axes
+    // (ax, az) and (bx, bz), the object's footprint turned with it; darkness 0..1.
     struct Shadow {
-        float x, z, radius, strength;
+        float x, z, strength, unused;
+        float ax, az, bx, bz;
     };
     struct ParticleRange {
         uint32_t first = 0, count = 0;

@@ -95,15 +95,17 @@ void main() { o_colour = v_colour; })";
 // Blob shadows and particles share the unit quad and a soft round texture.
 const char* kShadowVs = R"(#version 300 es
 layout(location = 0) in vec2 a_corner;
-layout(location = 1) in vec4 a_blob;  // x, z, radius, strength
+layout(location = 1) in vec4 a_blob;  // x, z, strength, unused
+layout(location = 2) in vec4 a_axes;  // half-axes (ax, az) and (bx, bz) on the ground
 uniform mat4 u_viewProj;
 uniform vec4 u_shadowColour;
 out vec2 v_uv;
 out vec4 v_colour;
 void main() {
     v_uv = a_corner * 0.5 + 0.5;
-    v_colour = vec4(u_shadowColour.rgb, u_shadowColour.a * a_blob.w);
-    vec3 p = vec3(a_blob.x + a_corner.x * a_blob.z, 0.0, a_blob.y + a_corner.y * a_blob.z);
+    v_colour = vec4(u_shadowColour.rgb, u_shadowColour.a * a_blob.z);
+    vec2 g = a_blob.xy + a_corner.x * a_axes.xy + a_corner.y * a_axes.zw;
+    vec3 p = vec3(g.x, 0.0, g.y);
     gl_Position = u_viewProj * vec4(p, 1.0);
 })";
 
@@ -382,8 +384,10 @@ bool GlRenderer::Init() {
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
     VertexAttrib(0, 2, GL_FLOAT, false, 8, 0);
     glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
-    VertexAttrib(1, 4, GL_FLOAT, false, 16, 0);
+    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), 0);
+    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), offsetof(FrameQueue::Shadow, ax));
     glVertexAttribDivisor(1, 1);
+    glVertexAttribDivisor(2, 1);
 
     glBindVertexArray(g.particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);

@@ -167,6 +167,9 @@ void PlayerController::FixedUpdate() {
 
 void PlayerController::GetItem(Item* item) {
     Carrier::GetItem(item);
+    // The pile point's scale sizes the load on the back; an item takes it as it leaves,
+    // exactly as a pile rebuilt at load does, instead of landing at its size on the ground.
+    item->transform().SetLocalScale(Vec3(1.0f));
     ItemsOrder.emplace_back(item);
     if (HyperAudioEvent* e = Pick_sfx.Get()) e->PlayClip();
 }

@@ -79,6 +79,8 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         secondColumnZ = p->ItemsOrder[4]->transform().localPosition().z;
         EXPECT_FLOAT_EQ(firstColumnTop, 3 * 1.8f);
         EXPECT_FLOAT_EQ(secondColumnZ, -2.6f);
+        // Picked items take the pile point's scale, as a pile rebuilt at load does.
+        for (auto& item : p->ItemsOrder) EXPECT_EQ(item->transform().localScale(), glm::vec3(1.0f));
         std::vector<StartResource*> heaps;
         engine.world().FindObjectsOfType(heaps);
         ASSERT_EQ(heaps.size(), 1u);

@@ -1,0 +1,157 @@
+// The shipped yard drawn at phone size by the GL renderer (offscreen), driven by a
+// scripted finger: what a machine can judge of the picture. With SW_RENDER_SHOTS=dir the
+// frames looked at are kept as PNGs there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "game/GameSetup.h"
+#include "game/items/PlayerController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The GL driver keeps a few allocations of its own for the life of the process.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+#endif
+};
+
+struct Shot {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    glm::vec3 At(glm::vec2 topLeft) const {
+        const int x = std::clamp(int(topLeft.x), 0, w - 1), y = std::clamp(int(topLeft.y), 0, h - 1);
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+    // Snow is bright, nearly grey and never warmer than blue; anything drawn on it is
+    // darker, coloured or warm (cream ribbons).
+    bool IsSnow(glm::vec2 p) const {
+        const glm::vec3 c = At(p);
+        const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        return hi > 0.72f && hi - lo < 0.16f && c.b >= c.r - 0.02f;
+    }
+};
+
+class YardLook : public ::testing::Test {
+protected:
+    static constexpr int kW = 540, kH = 960;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+        data_ = fs::temp_directory_path() / ("sw_yard_look_" + std::to_string(::getpid()));
+        fs::remove_all(data_);
+    }
+    void TearDown() override {
+        {
+            [[maybe_unused]] DriverAllocations driver;
+            engine_.reset();
+        }
+        ResetGameStatics();
+        fs::remove_all(data_);
+    }
+    // Runs the yard for `frames` frames; `script` drives the finger and may take shots.
+    bool Run(long frames, std::function<void(sw::World&, long)> script) {
+        sw::EngineOptions o;
+        o.frames = frames;
+        o.windowWidth = kW;
+        o.windowHeight = kH;
+        o.dataDir = data_.string();
+        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
+        {
+            [[maybe_unused]] DriverAllocations driver;
+            engine_ = std::make_unique<sw::Engine>(o);
+            ConfigureGame(*engine_);
+            if (!engine_->Init()) return false;
+        }
+        engine_->beforeFrame = [script](sw::World& w) { script(w, long(w.clock().frameCount)); };
+        EXPECT_EQ(engine_->Run(), 0);
+        return true;
+    }
+    // The frame drawn last, kept under `name`.
+    void Take(sw::World& w, const char* name) {
+        Shot& s = shots_[name];
+        ASSERT_TRUE(w.Service<sw::Renderer>()->ReadPixels(s.rgba, s.w, s.h));
+        if (const char* dir = std::getenv("SW_RENDER_SHOTS"))
+            w.Service<sw::Renderer>()->SaveScreenshotPng(std::string(dir) + "/yard_" + name + ".png");
+    }
+    static glm::vec2 OnScreen(sw::World& w, glm::vec3 p) {
+        const glm::vec3 s = sw::Camera::main(w)->WorldToScreenPoint(p, kW, kH);
+        return {s.x, s.y};
+    }
+
+    fs::path data_;
+    std::unique_ptr<sw::Engine> engine_;
+    std::map<std::string, Shot> shots_;
+};
+
+TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
+    glm::vec2 body{0}, pileTop{0};
+    float bodyWidth = 0;
+    const glm::vec2 second{400, 840};  // on open snow
+    const bool ran = Run(200, [&](sw::World& w, long f) {
+        auto* input = w.Service<sw::InputState>();
+        // Up the screen, over the heap, then let go.
+        if (f == 5) input->InjectTouch(1, sw::TouchPhase::Began, {270, 820});
+        if (f > 5 && f <= 15) input->InjectTouch(1, sw::TouchPhase::Moved, {270, 820 - 10.0f * (f - 5)});
+        if (f == 60) Take(w, "walking");
+        if (f == 100) input->InjectTouch(1, sw::TouchPhase::Ended, {270, 720});
+        if (f == 150) {
+            Take(w, "standing");
+            PlayerController* p = PlayerController::Instance.Get();
+            const glm::vec3 at = p->transform().position();
+            // The head: the load on the back may hide the body from a camera behind it.
+            body = OnScreen(w, at + glm::vec3(0, 3.0f, 0));
+            bodyWidth = glm::distance(OnScreen(w, at + glm::vec3(-0.75f, 1.6f, 0)), OnScreen(w, at + glm::vec3(0.75f, 1.6f, 0)));
+            ASSERT_FALSE(p->ItemsOrder.empty());
+            sw::Transform& top = p->ItemsOrder.back()->transform();
+            pileTop = OnScreen(w, top.TransformPoint({0, 0.7f, 0}));
+        }
+        // A second touch somewhere else: the joystick comes back under it.
+        if (f == 160) input->InjectTouch(2, sw::TouchPhase::Began, second);
+        if (f == 199) Take(w, "second_touch");
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    const Shot& standing = shots_["standing"];
+    EXPECT_FALSE(standing.IsSnow(body)) << "the character is drawn where it stands";
+    EXPECT_FALSE(standing.IsSnow(pileTop)) << "the top of the pile is drawn on its back";
+    // Big enough to read on a phone: the body alone (no arms) is more than a ninth of the width.
+    EXPECT_GT(bodyWidth, kW / 9.0f);
+    const Shot& touched = shots_["second_touch"];
+    // The ring's radius as authored: 330 canvas units across on a 1080-wide canvas.
+    const float r = 165.0f * float(kW) / 1080.0f;
+    // The camera has not moved since the player stopped, so wherever the pad lies the
+    // picture changed: inside the ring its tinted plate darkens the snow (the side the
+    // glow marker rests on is left out).
+    int ringDrawn = 0;
+    for (glm::vec2 dir : {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0.7f, 0.7f)}) {
+        const glm::vec2 p = second + dir * (r * 0.75f);
+        ringDrawn += glm::distance(touched.At(p), standing.At(p)) > 0.06f;
+    }
+    EXPECT_EQ(ringDrawn, 4) << "the ring is drawn around the second touch";
+}
+
+}  // namespace
