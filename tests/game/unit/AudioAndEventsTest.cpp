@@ -2,6 +2,7 @@
 #include "GameFixture.h"
 #include "game/core/GameEvent.h"
 #include "game/presentation/HyperAudioManager.h"
+#include "game/items/PlayerController.h"
 
 namespace {
 
@@ -55,6 +56,27 @@ TEST_F(Audio, MusicRestartsWithTheNewClipAndASecondManagerRemovesItself) {
     ASSERT_EQ(managers.size(), 1u);
     EXPECT_EQ(managers[0], first);
     EXPECT_EQ(HyperAudioManager::Instance(), first);
+}
+
+TEST_F(Audio, PlayerPlaysItsPickAndPutSounds) {
+    world->CreateObject("Audio")->AddComponent<HyperAudioManager>();
+    Item* gift = world->CreateTemplateObject("Gift")->AddComponent<Item>();
+    gift->MoveDuration = 0.0f;
+    sw::GameObject* go = world->BeginBuildObject("Player", nullptr, false);
+    auto* p = go->AddComponent<PlayerController>();
+    p->StorePoint = &world->CreateObject("Pile", &go->transform())->transform();
+    p->MaxSizes = {4};
+    p->PlayerSpeeds = {5};
+    p->Pick_sfx = Event(Clip("pick"), HyperAudioEvent::ClipType::sfx, 1.0f);
+    p->Put_sfx = Event(Clip("put"), HyperAudioEvent::ClipType::sfx, 1.0f);
+    world->FinishBuild(*go);
+    Frames(1);
+    p->GetItem(gift->Create(nullptr, {}));
+    Frames(1);
+    p->GiveItem(ItemType::Gift1);
+    std::vector<std::string> played;
+    for (const sw::PlayRecord& r : mixer->Plays()) played.push_back(r.clip);
+    EXPECT_EQ(played, (std::vector<std::string>{"pick", "put"}));
 }
 
 TEST_F(Audio, UnknownChannelIsLoggedAndPlaysNothing) {

@@ -31,6 +31,44 @@ TEST_F(PoolTest, FirstGetMakesANamedPoolAndGrowsByTheTemplateSize) {
     EXPECT_EQ(Pool::RegistrySize(), 1u);
 }
 
+TEST_F(PoolTest, PoolFillsAndRefillsByTheTemplateSize) {
+    Item* t = MakeTemplate("Gift", 3);
+    Item* first = t->Get<Item>(true);
+    Pool* pool = world->Find("Pool-Gift")->GetComponent<Pool>();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(first->name(), "Gift 0");
+    EXPECT_EQ(pool->objects.size(), 2u);  // three made, one handed out
+    EXPECT_EQ(t->Get<Item>(true)->name(), "Gift 1");
+    EXPECT_EQ(t->Get<Item>(true)->name(), "Gift 2");
+    EXPECT_EQ(pool->objects.size(), 0u);
+    Item* fourth = t->Get<Item>(true);  // dry: three more, numbered from 0 again
+    EXPECT_EQ(fourth->name(), "Gift 0");
+    EXPECT_NE(fourth, first);
+    EXPECT_EQ(pool->objects.size(), 2u);
+}
+
+TEST_F(PoolTest, CleanPoolRemovesOnlyOneTimeUsePools) {
+    Item* once = MakeTemplate("Splash");
+    once->OneTimeUse = true;
+    Item* kept = MakeTemplate("Gift");
+    Item* taken = once->Get<Item>(true);
+    taken->gameObject().SetActive(false);  // returned, still waiting to move under its pool
+    kept->Get<Item>(true);
+    ASSERT_EQ(Pool::RegistrySize(), 2u);
+    sw::ScopedLogCapture cap;
+    Pool::CleanPool();
+    EXPECT_TRUE(cap.Contains("Cleaning : Splash"));
+    EXPECT_FALSE(cap.Contains("Cleaning : Gift"));
+    EXPECT_EQ(Pool::RegistrySize(), 1u);
+    sw::Ref<Item> gone(taken);
+    Frames(1);  // destroys take effect at the end of the frame
+    EXPECT_EQ(world->Find("Pool-Splash"), nullptr);
+    EXPECT_FALSE(gone);
+    EXPECT_NE(world->Find("Pool-Gift"), nullptr);
+    EXPECT_NE(once->Get<Item>(true), nullptr);  // asked again: a fresh pool
+    EXPECT_EQ(Pool::RegistrySize(), 2u);
+}
+
 TEST_F(PoolTest, InstanceDisabledThroughItsParentReturnsAndMovesUnderThePool) {
     Item* t = MakeTemplate("Gift");
     sw::GameObject* shelf = world->CreateObject("Shelf");
@@ -147,6 +185,16 @@ TEST_F(PoolTest, CatalogueBuildsOnceAndKeepsEntriesBeforeADuplicate) {
     EXPECT_THROW(dup.GetPrefab(ItemType::Gift1), sw::GameError);
     EXPECT_EQ(dup.GetPrefab(ItemType::Gift1), gift);               // the partial map stays
     EXPECT_THROW(dup.GetPrefab(ItemType::Food), sw::GameError);    // added after the duplicate: never
+}
+
+TEST_F(PoolTest, CatalogueIconsAreLookedUpByKind) {
+    Item* gift = MakeTemplate("Gift");
+    sw::SpriteAsset giftIcon, foodIcon;
+    ItemTypeData data;
+    data.RawData = {{ItemType::Gift1, gift, &giftIcon}, {ItemType::Food, gift, &foodIcon}};
+    EXPECT_EQ(data.GetIcon(ItemType::Food), &foodIcon);
+    EXPECT_EQ(data.GetIcon(ItemType::Gift1), &giftIcon);
+    EXPECT_THROW(data.GetIcon(ItemType::Gift2), sw::GameError);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Flags and int arrays in the store: the byte format, its Base64 text and damaged values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 #include "game/core/PrefsCodec.h"
@@ -14,7 +16,10 @@ struct Vector {
 
 TEST(PrefsCodec, IntArraysHaveTheDocumentedText) {
     auto store = sw::SettingsStore::OpenInMemory();
-    const Vector cases[] = {{{}, "AQ=="}, {{3}, "AQMAAAA="}, {{0, 2}, "AQAAAAACAAAA"}, {{-1}, "Af////8="}};
+    const Vector cases[] = {{{}, "AQ=="}, {{3}, "AQMAAAA="}, {{0, 2}, "AQAAAAACAAAA"}, {{-1}, "Af////8="},
+                           // Distinct bytes in every position: a swap or a wrong byte order shows.
+                           {{256}, "AQABAAA="}, {{0x01020304}, "AQQDAgE="}, {{INT32_MIN}, "AQAAAIA="},
+                           {{256, 0x01020304, INT32_MIN}, "AQABAAAEAwIBAAAAgA=="}};
     for (const Vector& c : cases) {
         ASSERT_TRUE(PrefsCodec::SetIntArray(*store, "k", c.values));
         EXPECT_EQ(store->GetString("k"), c.text);
@@ -43,6 +48,9 @@ TEST(PrefsCodec, DamagedArraysAreLoggedAndReadAsEmpty) {
         {"not base64!", "Corrupt preference file for k"},
         {"AQ=", "Corrupt preference file for k"},
         {"", "Corrupt preference file for k"},
+        {"====", "Corrupt preference file for k"},  // padding in the first two places
+        {"AQ=A", "Corrupt preference file for k"},  // a character after padding
+        {"AQ==AQ==", "Corrupt preference file for k"},  // padding before the end
     };
     for (const Case& c : cases) {
         sw::ScopedLogCapture cap;

@@ -6,6 +6,8 @@
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
 #include "game/core/ItemTypeData.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderAssets.h"
 
 namespace {
 
@@ -64,6 +66,18 @@ TEST_F(Shelves, PickedCellIsTheNextToFillAndAFullShelfSignalsOnce) {
     items[1]->Picked();  // no longer subscribed: nothing changes
     EXPECT_EQ(s->SpaceCount(), 1);
     EXPECT_THROW((s->Spawn(), s->Spawn()), sw::GameError);
+}
+
+TEST_F(Shelves, RaisingMaxIndexAfterSpawningAddsOnlyTheNewCells) {
+    ItemSpawner* s = MakeSpawner<ItemSpawner>(kShelfId);
+    s->SetMaxIndex(2);
+    EXPECT_EQ(s->Spawn()->OrderIndex, 0);
+    EXPECT_EQ(s->Spawn()->OrderIndex, 1);
+    s->SetMaxIndex(4);  // a factory upgrade opens two more cells
+    EXPECT_EQ(s->SpaceCount(), 2);
+    EXPECT_EQ(s->Spawn()->OrderIndex, 2);
+    EXPECT_EQ(s->Spawn()->OrderIndex, 3);
+    EXPECT_FALSE(s->HasSpace());
 }
 
 TEST_F(Shelves, SavedCountRestoresIntoTheLowestCells) {
@@ -178,6 +192,93 @@ TEST_F(Player, FullPileStopsPickingAndSavesItsCounts) {
     LevelLoad::OnSaveData.Invoke();
     EXPECT_EQ(store().GetInt("Player_Storage_Gift1"), 6);
     EXPECT_EQ(store().GetInt("Player_Storage_GoldBar", -1), 0);
+}
+
+TEST_F(Player, ResearchLevelsSetCapacityAndSpeedButNotTheCurrentSpeed) {
+    sw::ModelAsset small, big;
+    p->CharMeshes = {&small, &big};
+    p->CharacterRenderer = p->gameObject().AddComponent<sw::MeshRenderer>();
+    p->Speed = 2.5f;
+    p->SetPlayerLevel(1);
+    EXPECT_EQ(p->MaxStoreNum, 10);
+    EXPECT_FLOAT_EQ(p->MoveSpeed, 6.0f);
+    EXPECT_FLOAT_EQ(p->Speed, 2.5f);  // the new speed applies from the next drag
+    EXPECT_EQ(p->CharacterRenderer->Model.Get(), &big);
+    p->MaxSizes.push_back(14);
+    p->PlayerSpeeds.push_back(7);
+    p->SetPlayerLevel(2);  // beyond the looks: the last one stays
+    EXPECT_EQ(p->MaxStoreNum, 14);
+    EXPECT_EQ(p->CharacterRenderer->Model.Get(), &big);
+    EXPECT_THROW(p->SetPlayerLevel(3), sw::GameError);
+}
+
+TEST_F(Player, WalksInPhysicsStepsOnlyWhilePluggedIn) {
+    p->Move({0, 0, 1}, 1.0f);
+    Frames(6);  // 0.1 s at speed 5
+    const glm::vec3 moved = p->transform().position();
+    EXPECT_NEAR(moved.z, 0.5f, 0.05f);
+    p->Plug(false);
+    Frames(6);
+    EXPECT_EQ(p->transform().position(), moved);
+    p->Plug(true);  // walks on with the last speed and direction
+    Frames(6);
+    EXPECT_GT(p->transform().position().z, moved.z + 0.4f);
+}
+
+TEST_F(Player, DragDirectionTurnsWithTheCameraAndStaysOnTheGround) {
+    sw::GameObject* cam = world->CreateObject("Camera");
+    p->camTransfrom = &cam->transform();
+    struct Case {
+        glm::vec3 euler;  // camera rotation, degrees
+        glm::vec3 drag;
+        glm::vec3 walk;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, {0, 0, 1}},
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},    // yawed camera: "up" on screen is its forward
+        {{0, 90, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{40, 180, 0}, {0, 0, 1}, {0, 0, -1}},  // pitched down: still flat and of unit length
+    };
+    for (const Case& c : cases) {
+        cam->transform().SetRotation(glm::quat(glm::radians(c.euler)));
+        p->Move(c.drag, 1.0f);
+        EXPECT_NEAR(glm::distance(p->MoveDirection, c.walk), 0.0f, 1e-5f)
+            << c.euler.y << " " << p->MoveDirection.x << "," << p->MoveDirection.y << "," << p->MoveDirection.z;
+    }
+}
+
+TEST_F(Player, LevelChangeEmptiesTheInventorySignal) {
+    int calls = 0;
+    PlayerController::OnInventoryItemUpdate += sw::Delegate<ItemType, int32_t>::Lambda([&](ItemType, int32_t) { ++calls; });
+    LevelLoad::OnSceneChange.Invoke();
+    PlayerController::OnInventoryItemUpdate.Invoke(ItemType::Gift1, 1);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Player, GetInWalksToTheSeatOnTheGroundAndSitsDown) {
+    sw::GameObject* graphics = world->CreateObject("Graphics", &p->transform());
+    p->Graphics = &graphics->transform();
+    sw::GameObject* seat = world->CreateObject("Seat");
+    seat->transform().SetPosition({3, 2, 4});  // 5 units away on the ground: 1 s at speed 5
+    Item* carried = gift->Create(nullptr, {});
+    p->GetItem(carried);
+    EXPECT_THROW(p->GetIn(&seat->transform(), nullptr), sw::GameError);
+    int called = 0;
+    p->GetIn(&seat->transform(), [&] { ++called; });
+    EXPECT_FALSE(carried->gameObject().activeSelf());  // the pile goes back to its pool
+    Frames(30);
+    EXPECT_NEAR(p->transform().position().x, 1.5f, 0.06f);
+    EXPECT_NEAR(p->transform().position().z, 2.0f, 0.08f);
+    EXPECT_FLOAT_EQ(p->transform().position().y, 0.0f);
+    EXPECT_NEAR(glm::dot(graphics->transform().forward(), glm::vec3(0.6f, 0, 0.8f)), 1.0f, 1e-4f);
+    EXPECT_EQ(called, 0);
+    Frames(31);
+    EXPECT_EQ(called, 1);
+    EXPECT_NEAR(glm::distance(p->transform().position(), glm::vec3(3, 0, 4)), 0.0f, 1e-4f);
+    EXPECT_EQ(graphics->transform().parent(), &seat->transform());
+    EXPECT_EQ(graphics->transform().localPosition(), glm::vec3(0));
+    Frames(10);
+    EXPECT_EQ(called, 1);
 }
 
 TEST(PlayerRestore, SavedPileRebuildsByKindAndADamagedCountIsBounded) {
