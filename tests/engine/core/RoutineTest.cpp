@@ -34,8 +34,12 @@ public:
         log.push_back("end of frame");
     }
     bool flag = false;
+    int checks = 0;
     Routine Until() {
-        co_await WaitUntil([this] { return flag; });
+        co_await WaitUntil([this] {
+            ++checks;
+            return flag;
+        });
         log.push_back("condition met");
     }
     Routine Throws() {
@@ -120,10 +124,28 @@ TEST_F(Fixture, StartOnAnInactiveObjectIsLoggedAndStartsNothing) {
 TEST_F(Fixture, ConditionCheckedOncePerFrame) {
     h->StartRoutine(h->Until());
     Frame();
+    const int afterOne = h->checks;
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(h->checks, afterOne + 3);
     EXPECT_EQ(std::count(h->log.begin(), h->log.end(), "condition met"), 0);
     h->flag = true;
     Frame();
+    Frame();
+    EXPECT_EQ(h->checks, afterOne + 4);  // met: never asked again
     EXPECT_EQ(std::count(h->log.begin(), h->log.end(), "condition met"), 1);
+}
+
+// Frames of 0.25 s land exactly on a 0.5 s mark: the wait ends in that frame, not the next.
+TEST(Routines, WaitThatIsExactlyDueResumesInThatFrame) {
+    World w;
+    Host* h = w.CreateObject("Host")->AddComponent<Host>();
+    w.Step(0.25f);
+    h->StartRoutine(h->Waits(0.5f));
+    w.Step(0.25f);
+    w.Step(0.25f);
+    EXPECT_NE(std::find(h->log.begin(), h->log.end(), "resumed@" + std::to_string(w.clock().frameCount)), h->log.end());
 }
 
 TEST_F(Fixture, ExceptionEndsOnlyThatRoutine) {
@@ -137,17 +159,29 @@ TEST_F(Fixture, ExceptionEndsOnlyThatRoutine) {
 }
 
 TEST_F(Fixture, DelayedCallsRunByDueTimeThenCreationOrderAndCancel) {
+    auto calls = [&] {
+        std::vector<std::string> out;
+        for (auto& l : h->log)
+            if (l.find('@') != std::string::npos) out.push_back(l.substr(0, l.find('@')));
+        h->log.clear();
+        return out;
+    };
     h->Invoke("Other", 0.05f);
     h->Invoke("Fire", 0.02f);
+    h->Invoke("Other", 0.02f);  // due with Fire, made after it
+    for (int i = 0; i < 2; ++i) Frame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Fire", "Other"}));
+    for (int i = 0; i < 2; ++i) Frame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Other"}));
+
     h->Invoke("Other", 0.02f);
+    h->Invoke("Fire", 0.02f);
     h->Invoke("Fire", 0.5f);
     h->CancelInvoke("Fire");  // both Fire calls go
     EXPECT_TRUE(h->IsInvoking("Other"));
-    for (int i = 0; i < 10; ++i) Frame();
-    std::vector<std::string> calls;
-    for (auto& l : h->log)
-        if (l.find('@') != std::string::npos) calls.push_back(l.substr(0, l.find('@')));
-    EXPECT_EQ(calls, (std::vector<std::string>{"Other", "Other"}));
+    EXPECT_FALSE(h->IsInvoking("Fire"));
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Other"}));
     EXPECT_THROW(h->Invoke("Missing", 1), GameError);
 }
 
