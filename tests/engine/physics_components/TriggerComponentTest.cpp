@@ -162,12 +162,20 @@ TEST_F(PhysicsScene, HandlersDuringDispatchDoNotChangeTheStepTheyAreCalledFrom) 
     EXPECT_EQ(Step(), std::vector<std::string>{});
 }
 
-TEST_F(PhysicsScene, SkipsBehavioursSwitchedOffMeanwhileAndSurvivesAThrowingHandler) {
+TEST_F(PhysicsScene, DisabledBehavioursAreNeverTold) {
+    Zone("zone", kIn);
+    GameObject& player = Walker("player", kOut);
+    Listen(player).SetEnabled(false);  // a second listener on the player, switched off
+    Step();
+    player.transform().SetPosition(kIn);
+    EXPECT_EQ(Step(), (std::vector<std::string>{"zone+player", "player+zone"}));
+    player.transform().SetPosition(kOut);
+    EXPECT_EQ(Step(), (std::vector<std::string>{"zone-player", "player-zone"}));
+}
+
+TEST_F(PhysicsScene, SkipsObjectsSwitchedOffMeanwhileAndSurvivesAThrowingHandler) {
     GameObject& zone = Zone("zone", kIn);
     GameObject& player = Walker("player", kIn);
-    auto* quiet = player.AddComponent<TriggerLog>();
-    quiet->log = &log;
-    quiet->SetEnabled(false);  // disabled behaviours are never told
     // The zone's first listener throws after deactivating the player: the zone's second
     // listener still runs, the player (inactive now) is not told.
     zone.GetComponent<TriggerLog>()->onEnter = [&](Collider&) {
