@@ -78,10 +78,42 @@ TEST_F(Joystick, TapRaisesDownAndUpButNoDrag) {
     EXPECT_EQ(signals, (std::vector<std::string>{"down", "up"}));
 }
 
-TEST_F(Joystick, QuickFlickRaisesOneDragOfStrengthOneAndAHalfBeforeUp) {
+TEST_F(Joystick, QuickFlickAboveThreeTenthsOfTheThresholdRaisesOneDragOfOneAndAHalf) {
+    struct Case {
+        float dx;  // pixels; travel² = (dx / 1080)², the threshold is 1
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {700, {"down", "drag 1.00,0.00 x1.50", "up"}},  // travel² ≈ 0.42
+        {-700, {"down", "drag -1.00,0.00 x1.50", "up"}},
+        {480, {"down", "up"}},  // travel² ≈ 0.20: between a tenth and three tenths, no flick
+    };
+    for (const Case& c : cases) {
+        signals.clear();
+        Down({540, 500});
+        Up({540 + c.dx, 500});
+        EXPECT_EQ(signals, c.expect) << c.dx;
+    }
+}
+
+TEST_F(Joystick, ATouchAfterADragOrAHoldStartsFresh) {
     Down({300, 500});
-    Up({300 + 700, 500});  // travel² = (700/1080)² ≈ 0.42: above 0.3, below the threshold of 1
-    EXPECT_EQ(signals, (std::vector<std::string>{"down", "drag 1.00,0.00 x1.50", "up"}));
+    Move({300, 500 + 1200}, 3);
+    Up({300, 500 + 1200});
+    signals.clear();
+    Down({300, 500});  // a tap after a drag: no drag is left over
+    Move({300, 500}, 3);
+    Up({300, 500});
+    EXPECT_EQ(signals, (std::vector<std::string>{"down", "up"}));
+
+    Down({300, 500});
+    Move({300, 500}, 65);
+    Up({300, 500});
+    signals.clear();
+    Down({300, 500});  // a second hold is recognised like the first
+    Move({300, 500}, 65);
+    Up({300, 500});
+    EXPECT_EQ(signals, (std::vector<std::string>{"down", "hold", "up", "hold end"}));
 }
 
 TEST_F(Joystick, HoldFiresOnceAfterTheTimeLimitAndEndsAtRelease) {
