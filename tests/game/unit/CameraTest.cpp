@@ -36,7 +36,9 @@ TEST_F(Rig, FollowsAtItsOffsetWithoutEverPassingTheGoal) {
         const float x = rig->transform().position().x;
         EXPECT_GE(x, last) << i;
         EXPECT_LE(x, 6.0f) << i;
-        if (i == 0) EXPECT_NEAR(x, 0.04774f, 1e-4f);  // the first step of the damped curve
+        if (i == 0) {
+            EXPECT_NEAR(x, 0.04774f, 1e-4f);  // the first step of the damped curve
+        }
         last = x;
     }
     EXPECT_NEAR(glm::distance(rig->transform().position(), glm::vec3(6, 10, -8)), 0.0f, 1e-2f);
