@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/RecordingMixer.h"
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/Camera.h"
-#include "engine/store/SettingsStore.h"
 #include "game/GameSetup.h"
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
+#include "tests/support/CommittedValue.h"
 
 namespace {
 
@@ -41,8 +43,12 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
     const std::string data = FreshDataDir("heap");
     int carried = 0, heapLeft = 0;
     float firstColumnTop = 0, secondColumnZ = 0;
+    // What the focus loss committed, read from the file before any further frame runs.
+    int committedGift1 = -1, committedFood = -1, committedHeap = -1, committedFlag = -1;
     {
-        sw::Engine engine(Headless(data, 420));
+        sw::EngineOptions options = Headless(data, 420);
+        options.report = data + "/report.json";
+        sw::Engine engine(options);
         ConfigureGame(engine);
         // Finger down low on the screen, dragged upwards (toward the heap, which lies
         // ahead of the player), held there, then lifted.
@@ -52,7 +58,13 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
             if (f == 30) input->InjectTouch(1, sw::TouchPhase::Began, {540, 1500});
             if (f > 30 && f <= 40) input->InjectTouch(1, sw::TouchPhase::Moved, {540, 1500 - 20.0f * (f - 30)});
             if (f == 200) input->InjectTouch(1, sw::TouchPhase::Ended, {540, 1300});
-            if (f == 380) w.NotifyFocus(false);  // the app goes to the background
+            if (f == 380) {
+                w.NotifyFocus(false);  // the app goes to the background
+                committedGift1 = sw::test::CommittedInt(data, "Player_Storage_Gift1");
+                committedFood = sw::test::CommittedInt(data, "Player_Storage_Food");
+                committedHeap = sw::test::CommittedInt(data, kHeapId);
+                committedFlag = sw::test::CommittedInt(data, "StartResource");
+            }
             if (f == 381) w.NotifyFocus(true);
         };
         ASSERT_TRUE(engine.Init());
@@ -86,15 +98,19 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         ASSERT_EQ(heaps.size(), 1u);
         heapLeft = heaps[0]->MaxIndex - heaps[0]->SpaceCount();
         EXPECT_EQ(heapLeft + carried, heaps[0]->SpawnCount);
+        // The report carries the pile and where the player stands, axis by axis.
+        std::ifstream in(options.report);
+        const nlohmann::json r = nlohmann::json::parse(in);
+        EXPECT_EQ(r["player"]["carried"]["Gift1"], carried);
+        EXPECT_EQ(r["player"]["carried"]["Food"], 0);
+        const glm::vec3 at = p->transform().position();
+        EXPECT_EQ(r["player"]["position"], nlohmann::json::array({at.x, at.y, at.z}));
+        EXPECT_NE(at.y, at.z);
     }
-    {
-        // What the focus loss committed is on disk.
-        auto store = sw::SettingsStore::Open(data);
-        EXPECT_EQ(store->GetInt("Player_Storage_Gift1", -1), carried);
-        EXPECT_EQ(store->GetInt("Player_Storage_Food", -1), 0);
-        EXPECT_EQ(store->GetInt(kHeapId, -1), heapLeft);
-        EXPECT_EQ(store->GetInt("StartResource"), 1);
-    }
+    EXPECT_EQ(committedGift1, carried);
+    EXPECT_EQ(committedFood, 0);
+    EXPECT_EQ(committedHeap, heapLeft);
+    EXPECT_EQ(committedFlag, 1);
     ResetGameStatics();
     {
         sw::Engine engine(Headless(data, 5));

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "engine/store/SettingsStore.h"
+#include "tests/support/CommittedValue.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +58,13 @@ TEST(Program, UnknownOptionPrintsUsageAndExitsTwo) { EXPECT_EQ(RunProgram("--no-
 
 TEST(Program, HeadlessRunWritesItsReportAndItsStore) {
     const fs::path dir = TempDir("report");
+    {
+        // A pile saved by an earlier run: the report must show it kind by kind.
+        auto store = sw::SettingsStore::Open(dir);
+        store->SetInt("Player_Storage_Gift1", 3);
+        store->SetInt("Player_Storage_GoldBar", 1);
+        ASSERT_TRUE(store->Commit());
+    }
     ASSERT_EQ(RunProgram("--headless --frames 30 --data-dir " + dir.string() + " --report " + (dir / "r.json").string()), 0);
     std::ifstream in(dir / "r.json");
     const nlohmann::json r = nlohmann::json::parse(in);
@@ -63,8 +72,9 @@ TEST(Program, HeadlessRunWritesItsReportAndItsStore) {
     EXPECT_NEAR(r["game_seconds"].get<double>(), 0.5, 1e-6);
     EXPECT_EQ(r["level"], 0);
     EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
-    EXPECT_TRUE(r.contains("player") && r["player"].contains("carried"));
-    EXPECT_TRUE(fs::exists(dir / "save.db"));
+    EXPECT_EQ(r["player"]["carried"], (nlohmann::json{{"Gift1", 3}, {"Gift2", 0}, {"Food", 0}, {"GoldBar", 1}}));
+    EXPECT_EQ(r["player"]["position"].size(), 3u);
+    EXPECT_EQ(sw::test::CommittedInt(dir, "Player_Storage_Gift1"), 3);  // saved again at quit
     fs::remove_all(dir);
 }
 
