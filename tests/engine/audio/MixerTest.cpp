@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -164,11 +165,14 @@ void WriteWav(const std::string& path, size_t frames) {
 }
 
 TEST(LoadWav, ConvertsToClipFormatAndFailsSoftly) {
-    const std::string path = (std::filesystem::temp_directory_path() / "sw_audio_test_chime.wav").string();
+    // A folder of this process's own, so two runs at once never share the file.
+    const auto dir = std::filesystem::temp_directory_path() / ("sw_audio_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "chime.wav").string();
     WriteWav(path, 11025);
     const AudioClip clip = LoadWav(path);
-    std::filesystem::remove(path);
-    EXPECT_EQ(clip.name, "sw_audio_test_chime");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(clip.name, "chime");
     EXPECT_EQ(clip.channels, 1);
     EXPECT_NEAR(clip.Length(), 0.5f, 0.01f);
     int peak = 0;
