@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "tests/engine/render/OffscreenGl.h"
 #include "tests/support/CommittedValue.h"
 
 namespace {
@@ -30,10 +32,10 @@ TEST(AppLifecycle, BackgroundAndTerminateSaveAndCommitBeforeTheEventReturns) {
         o.frames = 12;
         o.dataDir = data.string();
         o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-        sw::Engine engine(o);
-        ConfigureGame(engine);
+        auto engine = std::make_unique<sw::Engine>(o);
+        ConfigureGame(*engine);
         int before = 0, after = 0;
-        engine.beforeFrame = [&](sw::World& w) {
+        engine->beforeFrame = [&](sw::World& w) {
             if (w.clock().frameCount != 10) return;
             before = sw::test::CommittedInt(data, "Player_Storage_Gift1");
             SDL_Event e{};
@@ -41,8 +43,15 @@ TEST(AppLifecycle, BackgroundAndTerminateSaveAndCommitBeforeTheEventReturns) {
             SDL_PushEvent(&e);  // SDL runs the lifecycle filter inside this call
             after = sw::test::CommittedInt(data, "Player_Storage_Gift1");
         };
-        ASSERT_TRUE(engine.Init());
-        ASSERT_EQ(engine.Run(), 0);
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            if (!engine->Init()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context";
+        }
+        ASSERT_EQ(engine->Run(), 0);
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            engine.reset();
+        }
         EXPECT_EQ(before, -1) << type;  // nothing of the player's had been saved yet
         EXPECT_EQ(after, 0) << type;    // the level signal ran and the store committed
         std::filesystem::remove_all(data);
