@@ -12,6 +12,10 @@
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/HyperAudioManager.h"
+#include "game/production/Agent.h"
+#include "game/production/AgentBase.h"
+#include "game/production/FoodPlant.h"
+#include "game/production/ProgressBar.h"
 
 void RegisterGameTypes() {
     auto& r = sw::TypeRegistry::Instance();
@@ -32,6 +36,10 @@ void RegisterGameTypes() {
     r.Ensure<HyperAudioEvent>();
     r.Ensure<HyperAudioManager>();
     r.Ensure<PlayMusic>();
+    r.Ensure<Agent>();
+    r.Ensure<ProgressBar>();
+    r.Ensure<AgentBase>();
+    r.Ensure<FoodPlant>();
 }
 
 void ResetGameStatics() {
@@ -41,6 +49,8 @@ void ResetGameStatics() {
     InputManager::ResetStatics();
     CameraController::ResetStatics();
     HyperAudioManager::ResetStatics();
+    Agent::ResetStatics();
+    AgentBase::ResetStatics();
 }
 
 void ConfigureGame(sw::Engine& engine) {

@@ -73,21 +73,28 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
 }
 
 void AnimPlayer::Dispatch(const AnimationEvent& event) {
-    GameObject& go = gameObject();
+    // The event goes to the behaviours of this object that have the operation; where none
+    // has it, to those of the nearest ancestor that does (a model's animator sits below
+    // the behaviour that owns the model).
     bool handled = false;
-    // Index loop: a handler may add components to this object.
-    const size_t count = go.components().size();
-    for (size_t i = 0; i < count && i < go.components().size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(go.components()[i].get());
-        const TypeInfo* type = b ? b->GetTypeInfo() : nullptr;
-        const Operation* op = type ? type->FindOperation(event.functionName) : nullptr;
-        if (!op) continue;
-        handled = true;
-        world().Guard(*b, event.functionName.c_str(), [&] { op->call(*b); });
+    Ref<Transform> level(&transform());
+    while (!handled && level) {
+        GameObject& go = level->gameObject();
+        // Index loop: a handler may add components to this object.
+        const size_t count = go.components().size();
+        for (size_t i = 0; i < count && i < go.components().size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(go.components()[i].get());
+            const TypeInfo* type = b ? b->GetTypeInfo() : nullptr;
+            const Operation* op = type ? type->FindOperation(event.functionName) : nullptr;
+            if (!op) continue;
+            handled = true;
+            world().Guard(*b, event.functionName.c_str(), [&] { op->call(*b); });
+        }
+        if (!handled && level) level = level->parent();
     }
     if (!handled && (!system_ || system_->FirstUnhandled(event)))
         Log::Warning(Component::Label() + ": animation event \"" + event.functionName + "\" at " +
-                     std::to_string(event.time) + " s has no receiver on this object");
+                     std::to_string(event.time) + " s has no receiver on this object or above it");
 }
 
 }  // namespace sw

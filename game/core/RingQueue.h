@@ -12,6 +12,11 @@ public:
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
     T& front() { return items_[head_]; }
+    bool contains(const T& value) const {
+        for (size_t i = 0; i < count_; ++i)
+            if (items_[(head_ + i) % items_.size()] == value) return true;
+        return false;
+    }
     void pop_front() {
         items_[head_] = T{};
         head_ = (head_ + 1) % items_.size();

@@ -68,3 +68,35 @@ TEST_F(AnimWorld, LegacyAnimationWaitsWhenNotPlayingAutomatically) {
 }
 
 }  // namespace sw::test
+
+namespace sw::test {
+
+// A model's clip below the behaviour that owns the operation: the event climbs to the
+// nearest ancestor that has it, and stops there.
+TEST_F(AnimWorld, EventsReachTheNearestAncestorWithTheOperation) {
+    AnimationClipAsset& drop = ClipAsset("drop", kDrop);
+    GameObject* top = world.CreateObject("Top");
+    auto* far = top->AddComponent<EventReceiver>();
+    GameObject* owner = world.CreateObject("Owner", &top->transform());
+    auto* near = owner->AddComponent<EventReceiver>();
+    GameObject* model = world.CreateObject("Model", &owner->transform());
+    world.CreateObject("Box", &model->transform());
+    model->SetActive(false);
+    model->AddComponent<Animation>()->clips = {&drop};
+    model->SetActive(true);
+    Frames(40);
+    EXPECT_EQ(near->ticks, 1);
+    EXPECT_EQ(far->ticks, 0);
+
+    // With nobody on the way up, the event is reported, not lost silently.
+    GameObject* lone = world.CreateObject("Lone");
+    world.CreateObject("Box", &lone->transform());
+    Log::ClearCapture();
+    lone->SetActive(false);
+    lone->AddComponent<Animation>()->clips = {&drop};
+    lone->SetActive(true);
+    Frames(40);
+    EXPECT_TRUE(Log::Contains("animation event \"Tick\"", LogLevel::Warning));
+}
+
+}  // namespace sw::test
