@@ -16,6 +16,8 @@
 #include "game/production/AgentBase.h"
 #include "game/production/FoodPlant.h"
 #include "game/production/ProgressBar.h"
+#include "game/production/FactoryContainer.h"
+#include "game/production/WorkSpot.h"
 
 void RegisterGameTypes() {
     auto& r = sw::TypeRegistry::Instance();
@@ -40,6 +42,8 @@ void RegisterGameTypes() {
     r.Ensure<ProgressBar>();
     r.Ensure<AgentBase>();
     r.Ensure<FoodPlant>();
+    r.Ensure<FactoryContainer>();
+    r.Ensure<WorkSpot>();
 }
 
 void ResetGameStatics() {
