@@ -101,8 +101,15 @@ void PhysicsSystem::Dispatch(World& world, const TriggerEvent& event) {
     const Ref<Collider> refA = Ref<Collider>::FromId(Unpack(event.userA));
     const Ref<Collider> refB = Ref<Collider>::FromId(Unpack(event.userB));
     const bool enter = event.type == TriggerEventType::Enter;
-    if (refA && refB) Tell(world, *refA, *refB, enter);
-    if (refA && refB) Tell(world, *refB, *refA, enter);
+    // An enter is delivered only while both colliders are still in the pair it reports:
+    // a handler earlier in this step may have switched one off (an item picked by the
+    // first of two carriers touching it), and then the pair no longer exists.
+    auto inPair = [&] {
+        return !enter || (refA && refB && refA->isActiveAndEnabled() && refB->isActiveAndEnabled() &&
+                          refA->id() == event.a && refB->id() == event.b);
+    };
+    if (refA && refB && inPair()) Tell(world, *refA, *refB, enter);
+    if (refA && refB && inPair()) Tell(world, *refB, *refA, enter);
 }
 
 void PhysicsSystem::Tell(World& world, Collider& target, Collider& other, bool enter) {

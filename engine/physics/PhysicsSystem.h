@@ -3,7 +3,8 @@
 // the scene into it. Each physics step (after every FixedUpdate) it pushes the poses
 // that changed, steps, and then tells the behaviours of both objects of every pair that
 // started or stopped overlapping. Events are collected before any handler runs, so what
-// handlers change applies from the next step.
+// handlers move applies from the next step; an enter whose collider a handler switched
+// off meanwhile is dropped, as that pair no longer exists.
 #include <cstdint>
 #include <vector>
 

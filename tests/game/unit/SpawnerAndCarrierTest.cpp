@@ -392,4 +392,25 @@ TEST_F(Picking, AFullPileIgnoresAnItemUntilItEntersAgain) {
     EXPECT_EQ(mixer->Plays().size(), 0u);  // no pick sound authored here
 }
 
+TEST_F(Picking, TwoCarriersTouchingOneItemInOneStepLeaveItOneHolder) {
+    sw::GameObject* go = world->CreateObject("Bot");
+    go->SetTag("Carrier");
+    go->AddComponent<sw::Body>();
+    auto* trigger = go->AddComponent<sw::SphereCollider>();
+    trigger->isTrigger = true;
+    trigger->radius = 1.0f;
+    auto* bot = go->AddComponent<Carrier>();
+    bot->StorePoint = &world->CreateObject("Store", &go->transform())->transform();
+    go->transform().SetPosition({10, 0, 0});
+    Frames(2);
+    Item* item = gift->Create(nullptr, {0, 0, 0});
+    go->transform().SetPosition({0.5f, 0, 0});
+    WalkTo(0);  // both reach the item in the same physics step
+    Frames(30);
+    const int player = p->ItemCount(ItemType::Gift1), other = bot->ItemCount(ItemType::Gift1);
+    EXPECT_EQ(player + other, 1);
+    EXPECT_EQ(p->ItemsOrder.size(), static_cast<size_t>(player));  // no slot held for an item elsewhere
+    EXPECT_EQ(item->transform().parent(), player ? p->StorePoint.Get() : bot->StorePoint.Get());
+}
+
 }  // namespace
