@@ -57,14 +57,12 @@ void Pool::GrowPool(int32_t Count) {
     }
 }
 
-PooledBehaviour* Pool::TakeOne() {
+PooledBehaviour* Pool::Next() {
     if (objects.empty()) GrowPool(prefab ? prefab->initialPoolSize : 0);
     // Instances destroyed with their parents are skipped rather than handed out.
     while (!objects.empty() && !objects.front()) objects.pop_front();
     if (objects.empty()) throw sw::GameError("pool " + name() + " is empty and cannot grow");
-    PooledBehaviour* p = objects.front().Get();
-    objects.pop_front();
-    return p;
+    return objects.front().Get();
 }
 
 void Pool::AddObjectToAvailable(PooledBehaviour* pooledObject) {
@@ -104,7 +102,8 @@ void Pool::Clean() {
 
 // ---- PooledBehaviour
 
-PooledBehaviour* PooledBehaviour::Take() const { return Pool::GetPool(*this)->TakeOne(); }
+PooledBehaviour* PooledBehaviour::NextInPool() const { return Pool::GetPool(*this)->Next(); }
+void PooledBehaviour::PopPool() const { Pool::GetPool(*this)->objects.pop_front(); }
 
 void PooledBehaviour::PreLoad() { Pool::GetPool(*this); }
 void PooledBehaviour::PreLoad(int32_t Count) { Pool::GetPool(*this, Count); }

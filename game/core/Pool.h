@@ -17,11 +17,16 @@ public:
 
     static Pool* GetPool(const PooledBehaviour& prefab);
     static Pool* GetPool(const PooledBehaviour& prefab, int32_t WarmupCount);
+    // The oldest available instance as a T. It leaves the queue only once the cast has
+    // succeeded, so asking for the wrong type takes nothing.
     template <class T>
     T* Get() {
-        return CastPooled<T>(TakeOne());
+        T* t = CastPooled<T>(Next());
+        objects.pop_front();
+        return t;
     }
-    PooledBehaviour* TakeOne();
+    // The instance Get hands out next (growing the pool when it is empty), still queued.
+    PooledBehaviour* Next();
     void GrowPool(int32_t Count);
     void AddObjectToAvailable(PooledBehaviour* pooledObject);
 

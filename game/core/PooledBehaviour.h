@@ -14,6 +14,10 @@ public:
 };
 
 class Pool;
+class PooledBehaviour;
+
+template <class T>
+T* CastPooled(PooledBehaviour* p);
 
 class PooledBehaviour : public sw::Behaviour, public IPooledObject {
     SW_TYPE(PooledBehaviour)
@@ -43,8 +47,17 @@ public:
     }
 
 private:
-    PooledBehaviour* Take() const;
+    // An instance from this template's pool, cast to T before it leaves the queue.
+    template <class T>
+    T* Take() const {
+        T* t = CastPooled<T>(NextInPool());
+        PopPool();
+        return t;
+    }
+    PooledBehaviour* NextInPool() const;
+    void PopPool() const;
 };
+
 
 template <class T>
 T* CastPooled(PooledBehaviour* p) {
@@ -55,29 +68,29 @@ T* CastPooled(PooledBehaviour* p) {
 
 template <class T>
 T* PooledBehaviour::Get(bool enable) const {
-    PooledBehaviour* p = Take();
+    T* p = Take<T>();
     if (enable) p->gameObject().SetActive(true);
-    return CastPooled<T>(p);
+    return p;
 }
 
 template <class T>
 T* PooledBehaviour::Get(sw::Transform* parent, bool resetTransform) const {
-    PooledBehaviour* p = Take();
+    T* p = Take<T>();
     p->gameObject().SetActive(true);
     p->transform().SetParent(parent, false);
     if (resetTransform) {
         p->transform().SetLocalPosition(Vec3(0.0f));
         p->transform().SetLocalRotation(Quat(1, 0, 0, 0));
     }
-    return CastPooled<T>(p);
+    return p;
 }
 
 template <class T>
 T* PooledBehaviour::Get(sw::Transform* parent, Vec3 relativePosition, Quat relativeRotation, bool enable) const {
-    PooledBehaviour* p = Take();
+    T* p = Take<T>();
     if (enable) p->gameObject().SetActive(true);
     p->transform().SetParent(parent, false);
     p->transform().SetLocalPosition(relativePosition);
     p->transform().SetLocalRotation(relativeRotation);
-    return CastPooled<T>(p);
+    return p;
 }

@@ -2,6 +2,7 @@
 #include "GameFixture.h"
 #include "game/core/ItemTypeData.h"
 #include "game/core/Pool.h"
+#include "game/items/Carrier.h"
 #include "game/items/Item.h"
 
 namespace {
@@ -112,6 +113,20 @@ TEST_F(PoolTest, AfterASceneLoadAFreshPoolIsMade) {
 TEST_F(PoolTest, EmptyPoolThatCannotGrowIsAnError) {
     Item* t = MakeTemplate("Gift", 0);
     EXPECT_THROW(t->Get<Item>(true), sw::GameError);
+}
+
+TEST_F(PoolTest, AskingForTheWrongTypeTakesNothingFromThePool) {
+    Item* t = MakeTemplate("Gift");
+    sw::GameObject* shelf = world->CreateObject("Shelf");
+    EXPECT_THROW(t->Get<Carrier>(true), sw::GameError);
+    EXPECT_THROW(t->Get<Carrier>(&shelf->transform(), true), sw::GameError);
+    EXPECT_THROW(t->Get<Carrier>(&shelf->transform(), {}, Quat(1, 0, 0, 0), true), sw::GameError);
+    EXPECT_EQ(shelf->transform().childCount(), 0u);
+    Pool* pool = world->Find("Pool-Gift")->GetComponent<Pool>();
+    ASSERT_EQ(pool->objects.size(), 1u);  // still queued, still off
+    Item* queued = static_cast<Item*>(pool->objects.front().Get());
+    EXPECT_FALSE(queued->gameObject().activeSelf());
+    EXPECT_EQ(t->Get<Item>(true), queued);
 }
 
 TEST_F(PoolTest, FlightLandsExactlyAndReportsOneFrameLater) {
