@@ -27,6 +27,15 @@ SW_ENUM_NAMES(BuildingType, {"Factory_gift1", BuildingType::Factory_gift1},
               {"Factory_gift2", BuildingType::Factory_gift2}, {"GreenHouse", BuildingType::GreenHouse},
               {"ResearchStation", BuildingType::ResearchStation})
 
+// The target of an authored reference, or the game's error naming the owner and the
+// field when it is missing, so the callback that needed it is abandoned instead of
+// following a null.
+template <class T>
+T& Required(const sw::Component& owner, const sw::Ref<T>& ref, const char* field) {
+    if (T* t = ref.Get()) return *t;
+    throw sw::GameError(owner.Label() + ": " + field + " is not set");
+}
+
 // The name of a kind as it appears in save keys ("Gift1", "Gift2", "Food", "GoldBar").
 inline const char* ItemTypeName(ItemType t) { return sw::EnumName(t); }
 

@@ -22,10 +22,11 @@ void Carrier::OnTriggerEnter(sw::Collider& other) {
 }
 
 void Carrier::GetItem(Item* item) {
+    sw::Transform& store = Required(*this, StorePoint, "StorePoint");  // before the item is touched
     item->Picked();
     item->ActivateCol(false);
     const Vec3 slot = GetStorePos();
-    item->GoTo(StorePoint.Get(), slot, sw::Bind<&Carrier::ItemArrive>(this));
+    item->GoTo(&store, slot, sw::Bind<&Carrier::ItemArrive>(this));
 }
 
 void Carrier::ItemArrive(Item* item) {

@@ -47,7 +47,7 @@ void ItemSpawner::ItemPicked(Item* item) {
 }
 
 void ItemSpawner::SaveData() {
-    sw::StoreOf(world()).SetInt(GUID->Text(), MaxIndex - SpaceCount());
+    sw::StoreOf(world()).SetInt(Required(*this, GUID, "GUID").Text(), MaxIndex - SpaceCount());
 }
 
 void StartResource::Creation() {

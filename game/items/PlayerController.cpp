@@ -73,7 +73,7 @@ void PlayerController::CarrierStart() {
             if (!TypeData) throw sw::GameError(Label() + " has no item catalogue to rebuild its pile");
             Item* prefab = TypeData->GetPrefab(kind);
             if (!prefab) throw sw::GameError(Label() + ": the catalogue has no template for " + ItemTypeName(kind));
-            Item* item = prefab->Create(StorePoint.Get(), GetStorePos());
+            Item* item = prefab->Create(&Required(*this, StorePoint, "StorePoint"), GetStorePos());
             item->ActivateCol(false);
             ItemsOrder.emplace_back(item);
             ItemArrive(item);
@@ -201,7 +201,8 @@ void PlayerController::SaveData() {
 }
 
 void PlayerController::GetIn(sw::Transform* point, std::function<void()> CallBack) {
-    if (!CallBack) throw sw::GameError("GetIn needs a callback");
+    if (!CallBack) throw sw::GameError(Label() + ": GetIn needs a callback");
+    if (!point) throw sw::GameError(Label() + ": GetIn has no seat to walk to");
     for (auto& r : ItemsOrder)
         if (Item* it = r.Get()) it->gameObject().SetActive(false);
     StartRoutine(WalkIn(point, std::move(CallBack)));

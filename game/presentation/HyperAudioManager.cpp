@@ -12,6 +12,7 @@ sw::Ref<HyperAudioManager> HyperAudioManager::instance;
 void HyperAudioEvent::PlayClip() {
     HyperAudioManager* m = HyperAudioManager::Instance();
     if (!m) throw sw::GameError("audio event " + name() + " played before any audio manager exists");
+    if (!clip) throw sw::GameError("audio event " + name() + " has no clip");
     m->PlayClip(clip.Get(), clipType, volume);
 }
 

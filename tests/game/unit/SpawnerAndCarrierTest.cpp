@@ -147,6 +147,17 @@ TEST_F(Carrying, PlacesThatReplaceTheCallbackLeaveOnlyTheLastOne) {
     EXPECT_EQ(heard, std::vector<std::string>{"second 0"});
 }
 
+TEST_F(Carrying, ACarrierWithoutAStorePointLeavesTheItemWhereItIs) {
+    Carrier* c = MakeCarrier();
+    c->StorePoint = nullptr;
+    Item* item = gift->Create(nullptr, {});
+    int picked = 0;
+    item->OnPick += sw::Delegate<Item*>::Lambda([&](Item*) { ++picked; });
+    EXPECT_THROW(c->GetItem(item), sw::GameError);
+    EXPECT_EQ(picked, 0);
+    EXPECT_EQ(item->transform().parent(), nullptr);
+}
+
 class Player : public Shelves {
 protected:
     PlayerController* p = nullptr;
@@ -262,8 +273,10 @@ TEST_F(Player, GetInWalksToTheSeatOnTheGroundAndSitsDown) {
     seat->transform().SetPosition({3, 2, 4});  // 5 units away on the ground: 1 s at speed 5
     Item* carried = gift->Create(nullptr, {});
     p->GetItem(carried);
-    EXPECT_THROW(p->GetIn(&seat->transform(), nullptr), sw::GameError);
     int called = 0;
+    EXPECT_THROW(p->GetIn(&seat->transform(), nullptr), sw::GameError);
+    EXPECT_THROW(p->GetIn(nullptr, [&] { ++called; }), sw::GameError);  // no seat: nothing changes
+    EXPECT_TRUE(carried->gameObject().activeSelf());
     p->GetIn(&seat->transform(), [&] { ++called; });
     EXPECT_FALSE(carried->gameObject().activeSelf());  // the pile goes back to its pool
     Frames(30);
