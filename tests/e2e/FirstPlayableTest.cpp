@@ -12,8 +12,10 @@
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/Camera.h"
 #include "game/GameSetup.h"
+#include "game/core/LevelLoad.h"
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
+#include "game/presentation/HyperAudioManager.h"
 #include "tests/support/CommittedValue.h"
 
 namespace {
@@ -124,6 +126,41 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         engine.world().FindObjectsOfType(heaps);
         ASSERT_EQ(heaps.size(), 1u);
         EXPECT_EQ(heaps[0]->MaxIndex - heaps[0]->SpaceCount(), heapLeft);  // not refilled
+    }
+    ResetGameStatics();
+    std::filesystem::remove_all(data);
+}
+
+// The music is started once, by the boot scene, and plays on through a level change.
+TEST(FirstPlayable, MusicStartsOnceAndPlaysOnAcrossALevelChange) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    ResetGameStatics();
+    const std::string data = FreshDataDir("music");
+    {
+        sw::Engine engine(Headless(data, 120));
+        ConfigureGame(engine);
+        uint64_t loadsBefore = 0;
+        engine.beforeFrame = [&](sw::World& w) {
+            if (w.clock().frameCount == 30) {
+                loadsBefore = w.sceneLoadCount();
+                LevelLoad::LoadNextLevel();
+            }
+        };
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        EXPECT_GT(engine.world().sceneLoadCount(), loadsBefore);  // the game scene was loaded again
+        EXPECT_EQ(LevelLoad::CurrentLevel, 1);
+        auto* mixer = dynamic_cast<sw::RecordingMixer*>(engine.world().Service<sw::Mixer>());
+        ASSERT_NE(mixer, nullptr);
+        std::vector<sw::PlayRecord> music;
+        for (const sw::PlayRecord& r : mixer->Plays())
+            if (r.clip == "music") music.push_back(r);
+        ASSERT_EQ(music.size(), 1u);
+        EXPECT_TRUE(mixer->IsPlaying(music[0].sourceId));
+        std::vector<HyperAudioManager*> managers;
+        engine.world().FindObjectsOfType(managers);
+        EXPECT_EQ(managers.size(), 1u);
     }
     ResetGameStatics();
     std::filesystem::remove_all(data);
