@@ -32,13 +32,13 @@ struct Engine::Platform {
     bool sdlVideo = false;
 };
 
-namespace {
-// Going to the background on a phone may be the last chance to run: the world is told
-// (behaviours save, the store commits) before this filter returns.
 int AppEventFilter(void* userdata, SDL_Event* e) {
     auto* world = static_cast<World*>(userdata);
     switch (e->type) {
         case SDL_APP_WILLENTERBACKGROUND:
+            world->NotifyPause(true);
+            world->NotifyFocus(false);
+            return 1;  // queued as well: the input state lets go of what is held
         case SDL_APP_TERMINATING:
             world->NotifyPause(true);
             world->NotifyFocus(false);
@@ -51,7 +51,6 @@ int AppEventFilter(void* userdata, SDL_Event* e) {
             return 1;
     }
 }
-}  // namespace
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), platform_(std::make_unique<Platform>()) {}
 

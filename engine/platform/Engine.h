@@ -9,6 +9,8 @@
 
 #include "engine/core/World.h"
 
+union SDL_Event;
+
 namespace sw {
 
 struct EngineOptions {
@@ -25,6 +27,12 @@ struct EngineOptions {
     int windowWidth = 540, windowHeight = 960;
     float headlessFrameSeconds = 1.0f / 60.0f;
 };
+
+// SDL's event filter for the app's life on a phone. Going to the background may be the
+// last chance to run, so the world is told (behaviours save, the store commits) before
+// the filter returns; the event still reaches the queue for the input state.
+// `userdata` is the World.
+int AppEventFilter(void* userdata, SDL_Event* e);
 
 class Engine {
 public:
