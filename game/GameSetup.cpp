@@ -18,6 +18,13 @@
 #include "game/production/ProgressBar.h"
 #include "game/production/FactoryContainer.h"
 #include "game/production/WorkSpot.h"
+#include "game/spending/BuildArea.h"
+#include "game/spending/BuildingTag.h"
+#include "game/spending/Factory.h"
+#include "game/spending/PlaceholderFactory.h"
+#include "game/spending/ResourcePanel.h"
+#include "game/spending/Resource_Tab.h"
+#include "game/spending/UpgradeArea.h"
 
 void RegisterGameTypes() {
     auto& r = sw::TypeRegistry::Instance();
@@ -44,6 +51,14 @@ void RegisterGameTypes() {
     r.Ensure<FoodPlant>();
     r.Ensure<FactoryContainer>();
     r.Ensure<WorkSpot>();
+    r.Ensure<SpendArea>();
+    r.Ensure<BuildArea>();
+    r.Ensure<UpgradeArea>();
+    r.Ensure<ResourcePanel>();
+    r.Ensure<Resource_Tab>();
+    r.Ensure<Factory>();
+    r.Ensure<PlaceholderFactory>();
+    r.Ensure<BuildingTag>();
 }
 
 void ResetGameStatics() {
@@ -55,6 +70,7 @@ void ResetGameStatics() {
     HyperAudioManager::ResetStatics();
     Agent::ResetStatics();
     AgentBase::ResetStatics();
+    BuildingTag::ResetStatics();
 }
 
 void ConfigureGame(sw::Engine& engine) {

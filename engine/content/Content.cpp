@@ -7,6 +7,7 @@
 #include "engine/content/ContentPath.h"
 #include "engine/content/JsonReadContext.h"
 #include "engine/content/ObjectBuilder.h"
+#include "engine/core/ContentCheck.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -18,6 +19,30 @@ using nlohmann::json;
 
 namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs the authoring checks of every component of one file's objects; keys claimed
+// unique are unique per file.
+class FileCheck : public ContentCheck {
+public:
+    FileCheck(std::string file, std::function<void(const std::string&)> report)
+        : file_(std::move(file)), report_(std::move(report)) {}
+    void Problem(const Component& c, const std::string& what) override { report_(file_ + ": " + c.Label() + ": " + what); }
+    void Unique(const Component& c, std::string_view kind, const std::string& key) override {
+        auto [it, added] = claimed_.try_emplace(std::string(kind) + '\n' + key, c.Label());
+        if (!added) Problem(c, "duplicate " + std::string(kind) + " " + key + ", also used by " + it->second);
+    }
+    void Walk(const GameObject& go) {
+        for (const auto& c : go.components())
+            for (const TypeInfo* t = c->GetTypeInfo(); t; t = t->base)
+                for (const auto& check : t->checks) check(*c, *this);
+        for (const Transform* child : go.transform().children()) Walk(child->gameObject());
+    }
+
+private:
+    std::string file_;
+    std::function<void(const std::string&)> report_;
+    std::unordered_map<std::string, std::string> claimed_;
+};
 std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
 
 // "parse error at line 2, column 5: ..." without the library's "[json.exception...]" tag.
@@ -124,6 +149,7 @@ GameObject* Content::BuildTemplate(const std::string& path, const json& j) {
     if (root) {
         e.root = root;
         builder.ResolveReferences();
+        if (checking_) RunChecks(path, builder.roots());
     }
     e.loading = false;
     if (!root || errors_.size() != errorsBefore) {
@@ -322,6 +348,7 @@ bool Content::BuildScene(const std::string& shown, const json& j, int buildIndex
         }
     }
     builder.ResolveReferences();
+    if (checking_) RunChecks(shown, builder.roots());
     if (errors_.size() != errorsBefore) return false;  // built, but never activated
     if (activate) world_.ActivateScene(handle);
     return true;
@@ -382,10 +409,17 @@ bool Content::CheckAll(std::vector<std::string>& problems) {
     World scratch;
     Content checker(root_, scratch);
     checker.logErrors_ = false;
+    checker.checking_ = true;
     checker.CheckEverything();
     errors_ = checker.errors_;
     problems.insert(problems.end(), errors_.begin(), errors_.end());
     return errors_.empty();
+}
+
+void Content::RunChecks(const std::string& shown, const std::vector<GameObject*>& roots) {
+    FileCheck check(shown, [this](const std::string& m) { Report(m); });
+    for (const GameObject* root : roots)
+        if (root) check.Walk(*root);
 }
 
 void Content::CheckEverything() {

@@ -133,6 +133,8 @@ private:
     // Resolves the deferred references of one file; `builder` is null for asset files.
     void Resolve(JsonReadContext& ctx, const ObjectBuilder* builder);
     void CheckEverything();
+    // Runs every component's authoring checks over the objects of one file.
+    void RunChecks(const std::string& shown, const std::vector<GameObject*>& roots);
 
     std::filesystem::path root_;
     World& world_;
@@ -145,6 +147,7 @@ private:
     std::vector<std::string> errors_;
     int depth_ = 0;
     bool logErrors_ = true;
+    bool checking_ = false;  // the scratch loader of CheckAll: authoring checks run
 };
 
 }  // namespace sw

@@ -11,6 +11,9 @@ class Collider;
 
 class Behaviour : public Component {
 public:
+    // What a reference typed as any behaviour names in messages.
+    static constexpr const char* kTypeName = "Behaviour";
+
     // Lifecycle hooks, in the order the frame calls them.
     virtual void Awake() {}
     virtual void OnEnable() {}

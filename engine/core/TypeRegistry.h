@@ -67,6 +67,8 @@ public:
     std::string name;
 };
 
+class ContentCheck;
+
 struct Operation {
     std::string name;
     std::function<void(Object&)> call;
@@ -83,6 +85,8 @@ public:
     std::function<std::unique_ptr<Asset>()> makeAsset;
     std::vector<std::unique_ptr<FieldInfo>> ownFields;
     std::vector<Operation> operations;
+    // Authoring checks run by --check-content on every component of this type.
+    std::vector<std::function<void(const Component&, ContentCheck&)>> checks;
 
     // Every field including those of base types, base first.
     void AllFields(std::vector<const FieldInfo*>& out) const;
@@ -338,6 +342,12 @@ public:
     // An operation callable by name (delayed calls, animation events, UI bindings).
     Schema& Op(const char* name, void (T::*fn)()) {
         info_.operations.push_back({name, [fn](Object& o) { (static_cast<T&>(o).*fn)(); }});
+        return *this;
+    }
+
+    // An authoring check that --check-content runs on every loaded component of T.
+    Schema& Check(void (T::*fn)(ContentCheck&) const) {
+        info_.checks.push_back([fn](const Component& c, ContentCheck& check) { (static_cast<const T&>(c).*fn)(check); });
         return *this;
     }
 

@@ -2,6 +2,7 @@
 // Gives a scene object an authored 128-bit identifier whose 36-character text form
 // starts the keys under which the object saves its state.
 #include "engine/core/Component.h"
+#include "engine/core/ContentCheck.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/store/StableId.h"
 
@@ -27,7 +28,11 @@ public:
         if (text_.empty()) text_ = Value.ToString();
         return text_;
     }
-    static void Describe(Schema<StableIdentifier>& s) { s.Field("Id", &StableIdentifier::Value); }
+    // Two objects of one scene with the same identifier would share their saved keys.
+    void CheckAuthoring(ContentCheck& check) const { check.Unique(*this, "stable identifier", Text()); }
+    static void Describe(Schema<StableIdentifier>& s) {
+        s.Field("Id", &StableIdentifier::Value).Check(&StableIdentifier::CheckAuthoring);
+    }
 
 private:
     mutable std::string text_;

@@ -1,0 +1,205 @@
+#include "game/spending/SpendArea.h"
+
+#include <SDL_keycode.h>
+
+#include <algorithm>
+
+#include "engine/core/ContentCheck.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/physics/Collider.h"
+#include "engine/store/StoreSystem.h"
+#include "game/core/LevelLoad.h"
+#include "game/core/PrefsCodec.h"
+#include "game/items/Carrier.h"
+#include "game/spending/ISpendable.h"
+#include "game/spending/ResourcePanel.h"
+
+SW_DEFINE_TYPE(SpendArea)
+
+void SpendArea::Describe(sw::Schema<SpendArea>& s) {
+    s.Field("resourcePanel", &SpendArea::resourcePanel)
+        .Field("ResourceCollectPoint", &SpendArea::ResourceCollectPoint)
+        .Field("UnlockTarget", &SpendArea::UnlockTarget)
+        .Field("DepleteRate", &SpendArea::DepleteRate)
+        .Check(&SpendArea::CheckAuthoring);
+}
+
+namespace {
+size_t Slot(ItemType t) { return static_cast<size_t>(t); }
+
+std::string NotABuilding(const sw::Behaviour& target) {
+    return "invalid cast: UnlockTarget " + target.gameObject().name() + " (" + target.GetTypeInfo()->name +
+           ") is not a building";
+}
+}  // namespace
+
+void SpendArea::Creation() {
+    GUID = gameObject().GetComponent<sw::StableIdentifier>();
+    DepleteWait = sw::WaitForSeconds{DepleteRate};
+}
+
+void SpendArea::EnsureCreated() {
+    if (created_) return;
+    created_ = true;
+    Creation();
+}
+
+std::string SpendArea::SaveKey() const {
+    if (!GUID) throw sw::GameError(Label() + " needs a stable identifier");
+    return GUID->Text();
+}
+
+bool SpendArea::HasBuilt() const { return PrefsCodec::GetBool(sw::StoreOf(world()), SaveKey()); }
+
+ISpendable* SpendArea::Target() const { return dynamic_cast<ISpendable*>(target_.Get()); }
+
+void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
+    const sw::SettingsStore& store = sw::StoreOf(world());
+    const std::string key = SaveKey();
+    auto table = std::make_shared<Table>();
+    for (ItemType type : kItemTypes) {
+        const std::string countKey = key + ItemTypeName(type);
+        if (store.HasKey(countKey)) {
+            const int32_t left = store.GetInt(countKey, 0);
+            if (left >= 1) (*table)[type] = left;
+            continue;
+        }
+        for (const RequiredItem& r : cost)
+            if (r.Type == type) {
+                (*table)[type] = r.Count;
+                break;
+            }
+    }
+    RequiredItems_dict = std::move(table);
+}
+
+void SpendArea::Initiate(bool PermanantSave) {
+    (PermanantSave ? LevelLoad::OnPermanantSaveData : LevelLoad::OnSaveData) += sw::Bind(this, &SpendArea::SaveData);
+    target_.Reset();
+    if (sw::Behaviour* t = UnlockTarget.Get()) {
+        if (!dynamic_cast<ISpendable*>(t)) throw sw::GameError(NotABuilding(*t));
+        target_ = t;
+    }
+    const bool built = HasBuilt();
+    ResourcePanel* panel = resourcePanel.Get();
+    if (!panel) throw sw::GameError(Label() + " has no resourcePanel");
+    panel->gameObject().SetActive(!built);
+    if (!built) panel->Init(RequiredItems_dict);
+}
+
+Carrier* SpendArea::CarrierOf(sw::Collider& other) {
+    if (!other.gameObject().CompareTag("Carrier")) return nullptr;
+    return other.gameObject().GetComponentInParent<Carrier>();
+}
+
+void SpendArea::OnTriggerEnter(sw::Collider& other) {
+    Carrier* carrier = CarrierOf(other);
+    if (!carrier) return;
+    carrier->TouchCallback = sw::Bind(this, &SpendArea::StartDepletion);
+    CurrentCarrier = carrier;
+}
+
+void SpendArea::OnTriggerExit(sw::Collider& other) {
+    if (!other.gameObject().CompareTag("Carrier")) return;
+    Carrier* carrier = other.gameObject().GetComponentInParent<Carrier>();
+    if (carrier && CurrentCarrier == carrier) {
+        carrier->TouchCallback.Remove(sw::Bind(this, &SpendArea::StartDepletion));
+        CurrentCarrier.Reset();
+    }
+    StopDrain();
+}
+
+void SpendArea::StopDrain() {
+    if (CurrentDeplition) StopRoutine(CurrentDeplition);
+    CurrentDeplition.Reset();
+}
+
+void SpendArea::StartDepletion(bool IsMoving) {
+    if (IsMoving) {
+        StopDrain();
+        return;
+    }
+    CurrentDeplition = StartRoutine(DepleteItems());
+}
+
+sw::Routine SpendArea::DepleteItems() {
+    co_await DepleteWait;
+    for (ItemType type : kItemTypes) {
+        Carrier* carrier = CurrentCarrier.Get();
+        if (!carrier) break;
+        auto it = RequiredItems_dict->find(type);
+        if (it == RequiredItems_dict->end() || !carrier->HasItemType(type)) continue;
+        // Items already on their way count as paid, so a drain restarted while they fly
+        // never sends more than the area still needs.
+        const int32_t n = std::min(carrier->ItemCount(type), it->second - inFlight_[Slot(type)]);
+        for (int32_t i = 0; i < n; ++i) {
+            carrier = CurrentCarrier.Get();
+            if (!carrier || !carrier->HasItem(type)) break;
+            Item* item = carrier->GiveItem(type);
+            ++inFlight_[Slot(type)];
+            item->GoTo(ResourceCollectPoint.Get(), Vec3(0.0f), sw::Bind(this, &SpendArea::onItemReach));
+            co_await DepleteWait;
+        }
+    }
+    CurrentDeplition.Reset();
+}
+
+void SpendArea::onItemReach(Item* item) {
+    item->OnArrive = {};
+    item->gameObject().SetActive(false);
+    const size_t slot = Slot(item->Type);
+    if (stale_[slot] > 0) {
+        --stale_[slot];
+        return;
+    }
+    if (inFlight_[slot] > 0) --inFlight_[slot];
+    auto it = RequiredItems_dict->find(item->Type);
+    if (it == RequiredItems_dict->end()) return;
+    it->second -= 1;
+    if (ResourcePanel* panel = resourcePanel.Get()) panel->UpdatePanel();
+    if (it->second > 0) return;
+    for (const auto& [type, count] : *RequiredItems_dict)
+        if (count > 0) return;
+    if (ResourcePanel* panel = resourcePanel.Get()) panel->gameObject().SetActive(false);
+    Finish();
+}
+
+void SpendArea::SaveData() {
+    sw::SettingsStore& store = sw::StoreOf(world());
+    const std::string key = SaveKey();
+    for (const auto& [type, count] : *RequiredItems_dict) store.SetInt(key + ItemTypeName(type), count);
+}
+
+void SpendArea::Finish() {
+    if (Carrier* carrier = CurrentCarrier.Get())
+        carrier->TouchCallback.Remove(sw::Bind(this, &SpendArea::StartDepletion));
+    // The purchase is over: no further item is taken for it, and what still flies towards
+    // the area lands without counting against whatever the area collects next.
+    StopDrain();
+    for (size_t i = 0; i < inFlight_.size(); ++i) {
+        stale_[i] += inFlight_[i];
+        inFlight_[i] = 0;
+    }
+    PrefsCodec::SetBool(sw::StoreOf(world()), SaveKey(), true);
+    ISpendable* target = Target();
+    if (!target) throw sw::GameError(Label() + " has no UnlockTarget to tell");
+    target->JustUnlocked();
+}
+
+void SpendArea::Update() {
+    const sw::InputState* input = world().Service<sw::InputState>();
+    if (!input || !input->GetKeyDown(SDLK_b)) return;
+    Carrier* carrier = CurrentCarrier.Get();
+    if (!carrier) return;
+    // Developer shortcut: the area completes at once without taking any item.
+    carrier->TouchCallback.Remove(sw::Bind(this, &SpendArea::StartDepletion));
+    CurrentCarrier.Reset();
+    StopDrain();
+    Finish();
+}
+
+void SpendArea::CheckAuthoring(sw::ContentCheck& check) const {
+    const sw::Behaviour* t = UnlockTarget.Get();
+    if (t && !dynamic_cast<const ISpendable*>(t)) check.Problem(*this, NotABuilding(*t));
+}
