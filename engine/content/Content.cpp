@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/content/ContentPath.h"
+#include "engine/content/JsonParse.h"
 #include "engine/content/JsonReadContext.h"
 #include "engine/content/ObjectBuilder.h"
 #include "engine/core/ContentCheck.h"
@@ -45,12 +46,6 @@ private:
 };
 std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
 
-// "parse error at line 2, column 5: ..." without the library's "[json.exception...]" tag.
-std::string ParseProblem(const json::parse_error& e) {
-    std::string what = e.what();
-    if (size_t close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
-    return "expected valid JSON, found a " + what;
-}
 }  // namespace
 
 Content::Content(fs::path root, World& world) : root_(std::move(root)), world_(world) {}
@@ -96,12 +91,10 @@ std::optional<json> Content::ReadJson(const fs::path& file, const std::string& s
             Report(shown + ": expected a file, found nothing");
         return std::nullopt;
     }
-    try {
-        return json::parse(in);
-    } catch (const json::parse_error& e) {
-        Report(shown + ": " + ParseProblem(e));
-        return std::nullopt;
-    }
+    std::string problem;
+    std::optional<json> j = ParseContentJson(in, problem);
+    if (!j) Report(shown + ": " + problem);
+    return j;
 }
 
 // ---------------------------------------------------------------- templates
@@ -299,13 +292,13 @@ const std::vector<std::string>& Content::BuildScenes() {
         buildProblems_.push_back("build.json: expected a file, found nothing in " + Quoted(root_.generic_string()));
         return buildScenes_;
     }
-    json j;
-    try {
-        j = json::parse(in);
-    } catch (const json::parse_error& e) {
-        buildProblems_.push_back("build.json: " + ParseProblem(e));
+    std::string problem;
+    std::optional<json> parsed = ParseContentJson(in, problem);
+    if (!parsed) {
+        buildProblems_.push_back("build.json: " + problem);
         return buildScenes_;
     }
+    const json& j = *parsed;
     const json* scenes = j.is_object() && j.contains("scenes") ? &j["scenes"] : nullptr;
     if (!scenes || !scenes->is_array()) {
         buildProblems_.push_back("build.json: expected {\"scenes\": [paths]}, found " +

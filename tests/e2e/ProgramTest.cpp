@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int RunProgram(const std::string& args) {
-    const std::string cmd = std::string(SW_BINARY_DIR) + "/app/sleighworks " + args + " >/dev/null 2>&1";
+// Runs the game; its output goes to `output` (or nowhere). Returns the exit status.
+int RunProgram(const std::string& args, const fs::path& output = "/dev/null") {
+    const std::string cmd = std::string(SW_BINARY_DIR) + "/app/sleighworks " + args + " >" + output.string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -95,21 +97,43 @@ TEST(Program, GarbageSaveFileIsMovedAsideAndTheGameStarts) {
     fs::remove_all(dir);
 }
 
-TEST(Program, BrokenGameSceneStopsTheRunWithStatusOne) {
-    const fs::path dir = TempDir("broken");
-    fs::copy(fs::path(SW_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
-    {
-        std::ofstream scene(dir / "content" / "scenes" / "game.json");
-        scene << R"({"objects": [{"name": "Light", "components": [{"type": "Light", "color": "nope"}]}]})";
+// A broken file in the shipped content: play stops with status 1 and the problem in the
+// report, --check-content says the same on stderr; never an abort.
+TEST(Program, BrokenContentIsReportedWithFileAndPathInPlayAndInTheCheck) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"field", "scenes/game.json", R"({"objects": [{"name": "Light", "components": [{"type": "Light", "color": "nope"}]}]})",
+         "scenes/game.json: objects[0].components[0].color"},
+        {"huge", "scenes/game.json", R"({"objects": [{"name": "Light", "position": [0, 1e400, 0]}]})",
+         "scenes/game.json: objects[0].position[1]: expected a number a double can hold, found 1e400"},
+        {"hugebuild", "build.json", R"({"scenes": ["scenes/boot.json", "scenes/game.json"], "note": 1e400})",
+         "build.json: note: expected a number a double can hold, found 1e400"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = TempDir(c.name);
+        fs::copy(fs::path(SW_SOURCE_DIR) / "content", dir / "content", fs::copy_options::recursive);
+        std::ofstream(dir / "content" / c.file) << c.text;
+        const std::string content = " --content " + (dir / "content").string();
+        EXPECT_EQ(RunProgram("--headless --frames 30" + content + " --data-dir " + (dir / "data").string() +
+                             " --report " + (dir / "r.json").string()),
+                  1)
+            << c.name;
+        std::ifstream in(dir / "r.json");
+        const nlohmann::json r = nlohmann::json::parse(in);
+        EXPECT_LT(r["frames"].get<int>(), 30) << c.name;
+        EXPECT_NE(r["errors"].dump().find(c.message), std::string::npos) << c.name << ": " << r["errors"].dump();
+
+        EXPECT_EQ(RunProgram("--check-content" + content, dir / "check.txt"), 1) << c.name;
+        std::ifstream check(dir / "check.txt");
+        const std::string said((std::istreambuf_iterator<char>(check)), {});
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.name << ": " << said;
+        fs::remove_all(dir);
     }
-    EXPECT_EQ(RunProgram("--headless --frames 30 --content " + (dir / "content").string() + " --data-dir " +
-                         (dir / "data").string() + " --report " + (dir / "r.json").string()),
-              1);
-    std::ifstream in(dir / "r.json");
-    const nlohmann::json r = nlohmann::json::parse(in);
-    EXPECT_LT(r["frames"].get<int>(), 30);
-    EXPECT_NE(r["errors"].dump().find("scenes/game.json: objects[0].components[0].color"), std::string::npos);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -100,7 +100,14 @@ const ErrorCase kCases[] = {
       R"(scenes/s.json: objects[1].scale: expected [x, y, z], found an array of 2)"}},
     {"broken JSON",
      {{"scenes/s.json", "{\"objects\": [\n  {\"name\": }\n]}"}},
-     {R"(scenes/s.json: expected valid JSON, found a parse error at line 2, column 12: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal)"}},
+     {R"(scenes/s.json: objects[0].name: expected valid JSON, found a parse error at line 2, column 12: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal)"}},
+    {"a number too large for a double, after finished values of every kind",
+     {{"scenes/s.json", R"({"objects": [{"name": "A", "components": []}, {"name": "B", "position": [0, 1e400, 0]}]})"}},
+     {R"(scenes/s.json: objects[1].position[1]: expected a number a double can hold, found 1e400)"}},
+    {"a number too large for a double in a template",
+     {{"templates/t.json", R"({"name": "T", "components": [{"type": "CtMover", "Speed": -2e308}]})"},
+      {"scenes/s.json", R"({"objects": [{"template": "templates/t.json"}]})"}},
+     {R"(templates/t.json: components[0].Speed: expected a number a double can hold, found -2e308)"}},
 };
 
 class ContentErrors : public ::testing::TestWithParam<ErrorCase> {
@@ -138,6 +145,7 @@ TEST(ContentCheck, ReportsEveryProblemOfEveryFileOnce) {
     RegisterTestTypes();
     TempContent dir;
     dir.Write("build.json", R"({"scenes": ["scenes/a.json", "scenes/missing.json", "../x.json"]})");
+    dir.Write("assets/huge.json", R"({"type": "CtCatalogue", "Items": ["a"], "Weight": 1e400})");
     dir.Write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Foo"},
                                   {"type": "CtMover", "Target": "Nope", "Spawn": {"template": "templates/used.json"}}]}]})");
     dir.Write("templates/used.json", R"({"name": "U", "components": [{"type": "CtSlot", "Index": 1.5}]})");
@@ -159,6 +167,7 @@ TEST(ContentCheck, ReportsEveryProblemOfEveryFileOnce) {
         R"(scenes/a.json: objects[0].components[1].Target: expected an object at path "Nope" in this scene, found nothing)",
         "scenes/missing.json: expected a file, found nothing",
         R"(assets/bad.json: type: expected an asset type, found "Nope")",
+        R"(assets/huge.json: Weight: expected a number a double can hold, found 1e400)",
         R"(scenes/b.json: objects[0].postion: expected a key of an object (name, tag, active, position, rotation, scale, components, children), found "postion")",
         R"(templates/orphan.json: components[0].Speed: expected a number, found true)",
     };
