@@ -10,13 +10,6 @@
 namespace sw {
 
 void ReportHandlerError(ObjectId target, std::string_view operation, std::exception_ptr error) {
-    std::string what = "unknown error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
     std::string who = "handler";
     if (Object* o = Object::Resolve(target)) {
         if (auto* c = dynamic_cast<Component*>(o))
@@ -25,7 +18,7 @@ void ReportHandlerError(ObjectId target, std::string_view operation, std::except
             who = go->transform().Path();
     }
     const std::string op = operation.empty() ? std::string("callback") : std::string(operation);
-    Log::Error(who + " " + op + ": " + what);
+    Log::Error(who + " " + op + ": " + ErrorText(error));
 }
 
 }  // namespace sw

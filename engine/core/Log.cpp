@@ -55,4 +55,14 @@ size_t ScopedLogCapture::Count(std::string_view fragment) const {
     return n;
 }
 
+std::string ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
+
 }  // namespace sw

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's log: levelled lines to a stderr sink, plus an in-memory capture for tests
 // and for the run report.
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     static const std::vector<std::string>& Errors();
     static bool Contains(std::string_view fragment, LogLevel atLeast = LogLevel::Debug);
 };
+
+// The message of a caught error, for log lines ("unknown error" when it is no exception).
+std::string ErrorText(std::exception_ptr error);
 
 // Captures log lines for the lifetime of the scope (tests).
 class ScopedLogCapture {

@@ -10,15 +10,8 @@ namespace sw {
 
 World::World() : routines_(&clock_.time) {
     routines_.SetErrorHandler([](ObjectId owner, std::exception_ptr e) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            what = ex.what();
-        } catch (...) {
-        }
         auto* c = dynamic_cast<Component*>(Object::Resolve(owner));
-        Log::Error((c ? c->Label() : std::string("routine")) + " routine: " + what);
+        Log::Error((c ? c->Label() : std::string("routine")) + " routine: " + ErrorText(e));
     });
 }
 
