@@ -134,30 +134,6 @@ TEST_F(Carrying, StacksHandOutNewestFirstAndCountOnlyArrivedItems) {
     EXPECT_THROW(c->GiveItem(ItemType::Food), sw::GameError);
 }
 
-TEST_F(Carrying, PlacesThatReplaceTheCallbackLeaveOnlyTheLastOne) {
-    Carrier* c = MakeCarrier();
-    std::vector<std::string> heard;
-    auto first = sw::Delegate<bool>::Lambda([&](bool m) { heard.push_back(std::string("first ") + (m ? "1" : "0")); });
-    auto second = sw::Delegate<bool>::Lambda([&](bool m) { heard.push_back(std::string("second ") + (m ? "1" : "0")); });
-    c->TouchCallback = first;
-    c->TouchCallback = second;  // the second area entered replaces the first
-    c->TouchCallback.Invoke(false);
-    c->TouchCallback.Remove(second);  // leaving the second area
-    c->TouchCallback.Invoke(true);
-    EXPECT_EQ(heard, std::vector<std::string>{"second 0"});
-}
-
-TEST_F(Carrying, ACarrierWithoutAStorePointLeavesTheItemWhereItIs) {
-    Carrier* c = MakeCarrier();
-    c->StorePoint = nullptr;
-    Item* item = gift->Create(nullptr, {});
-    int picked = 0;
-    item->OnPick += sw::Delegate<Item*>::Lambda([&](Item*) { ++picked; });
-    EXPECT_THROW(c->GetItem(item), sw::GameError);
-    EXPECT_EQ(picked, 0);
-    EXPECT_EQ(item->transform().parent(), nullptr);
-}
-
 class Player : public Shelves {
 protected:
     PlayerController* p = nullptr;

@@ -1,7 +1,9 @@
 // Spend areas, build and upgrade areas, resource panels, the factory ladder and the
 // building registry.
 #include "GameFixture.h"
+#include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/store/StableIdentifier.h"
 #include "engine/ui/Text.h"
 #include "game/core/ItemTypeData.h"
@@ -145,6 +147,49 @@ TEST_F(Spending, DrainTakesKindsInTypeOrderOnePerRateAndCompletesOnTheLastArriva
     EXPECT_TRUE(PrefsCodec::GetBool(store(), kAreaId));  // at once, without a save signal
     EXPECT_FALSE(store().HasKey(std::string(kAreaId) + "Gift1"));
     EXPECT_TRUE(carrier->TouchCallback.IsEmpty());
+}
+
+// Two overlapping areas reached through their real trigger volumes: the one entered last
+// replaces the carrier's callback; leaving it leaves the carrier with no place at all,
+// though it still stands in the first.
+TEST_F(Spending, OverlappingAreasThroughTheirTriggersOnlyTheLastEnteredHearsTheCarrier) {
+    sw::InstallPhysics(*world);
+    carrier->gameObject().AddComponent<sw::Body>();
+    static_cast<sw::SphereCollider*>(carrierCollider)->radius = 0.5f;
+    carrier->transform().SetPosition({-20, 0, 0});
+    carrier->gameObject().SetActive(false);
+    carrier->gameObject().SetActive(true);  // its collider joins the physics world
+    auto area = [&](const char* id, const char* name, float x) {
+        BuildArea* a = MakeArea<BuildArea>(id, MakeRecorder(name), true, name);
+        a->RequiredItems = {{ItemType::Gift1, 5}};
+        a->transform().SetPosition({x, 0, 0});
+        auto* box = a->gameObject().AddComponent<sw::BoxCollider>();
+        box->isTrigger = true;
+        box->size = {4, 2, 4};
+        Finish(a);
+        return a;
+    };
+    BuildArea* first = area(kAreaId, "First", 0);    // x from -2 to 2
+    BuildArea* second = area(kOtherId, "Second", 3);  // x from 1 to 5
+    Give(ItemType::Gift1, 4);
+    auto walkTo = [&](float x) {
+        carrier->transform().SetPosition({x, 0, 0});
+        Frames(2);
+    };
+    walkTo(-1);
+    EXPECT_EQ(first->CurrentCarrier.Get(), carrier);
+    walkTo(1.5f);  // into the second, still inside the first
+    EXPECT_EQ(second->CurrentCarrier.Get(), carrier);
+    carrier->TouchCallback.Invoke(false);  // the carrier stops
+    EXPECT_TRUE(second->CurrentDeplition);
+    EXPECT_FALSE(first->CurrentDeplition);
+    walkTo(-1);  // out of the second only
+    EXPECT_TRUE(carrier->TouchCallback.IsEmpty());
+    EXPECT_FALSE(second->CurrentDeplition);
+    EXPECT_FALSE(second->CurrentCarrier);
+    EXPECT_EQ(first->CurrentCarrier.Get(), carrier);
+    carrier->TouchCallback.Invoke(false);
+    EXPECT_FALSE(first->CurrentDeplition);  // it no longer hears the carrier
 }
 
 TEST_F(Spending, ShortCarrierPaysWhatItHasAndTheRestIsSavedOnlyOnTheSignal) {
