@@ -15,7 +15,10 @@ void RecordingMixer::SetClock(long long frame, double time) {
 RecordingMixer::Playing RecordingMixer::Record(const AudioClip& clip, float volume, PlayKind kind, bool loop,
                                                int sourceId) {
     const float v = ClampVolume(volume);
+    // Dropping the older half at once keeps the cost per play constant.
+    if (plays_.size() >= 2 * kKeptPlays) plays_.erase(plays_.begin(), plays_.begin() + kKeptPlays);
     plays_.push_back({clip.name, v, kind, loop, sourceId, frame_, time_});
+    ++totalPlays_;
     return {time_, clip.Length(), loop && !clip.Empty(), v};
 }
 

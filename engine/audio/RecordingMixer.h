@@ -1,7 +1,8 @@
 #pragma once
-// A silent mixer that records every play, for headless runs and tests. Its clock is set
-// by whoever steps the game, so records carry the frame and time they were made in, and a
-// non-looping sound counts as playing until its clip's length has passed.
+// A silent mixer that records what was played, for headless runs and tests. Its clock is
+// set by whoever steps the game, so records carry the frame and time they were made in,
+// and a non-looping sound counts as playing until its clip's length has passed. It keeps
+// a window of the most recent plays, so a long run holds a fixed amount of memory.
 #include <map>
 #include <vector>
 
@@ -35,7 +36,11 @@ public:
     bool IsPlaying(int sourceId) const override;
     void SetMasterVolume(float volume) override { masterVolume_ = ClampVolume(volume); }
 
+    // At least this many of the latest plays are kept (oldest first), never twice as many.
+    static constexpr size_t kKeptPlays = 4096;
     const std::vector<PlayRecord>& Plays() const { return plays_; }
+    // Every play since the start, including those that left the window.
+    uint64_t TotalPlays() const { return totalPlays_; }
     void ClearPlays() { plays_.clear(); }
     float MasterVolume() const { return masterVolume_; }
     // Current volume of a playing source, -1 when it plays nothing.
@@ -55,6 +60,7 @@ private:
     double time_ = 0.0;
     float masterVolume_ = 1.0f;
     std::vector<PlayRecord> plays_;
+    uint64_t totalPlays_ = 0;
     std::map<int, Playing> sources_;
     Playing music_;
     bool musicOn_ = false;

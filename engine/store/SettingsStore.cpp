@@ -1,7 +1,12 @@
 #include "engine/store/SettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -101,64 +106,164 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
     return fs::path(target);
 }
 
+// Only a file that is not a database of ours is moved aside: SQLite calls it not a
+// database or damaged (the schema checks report the same), or it is not a file at all.
+// A healthy save that merely cannot be written or read now stays where it is.
+bool IsUnusableFile(int sqliteCode, const fs::path& file) {
+    const int code = sqliteCode & 0xff;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return true;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    return !ec && fs::exists(st) && !fs::is_regular_file(st);
+}
+
+// A file: URI for a path, with the characters a URI gives meaning to escaped.
+std::string FileUri(const fs::path& file, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?" + query;
+}
+
+// Whether this process may write the file (or create it) and its journal beside it. Asked
+// before SQLite opens a file it cannot write: it would fall back to reading it and leave
+// a read-only journal index behind that keeps the file unwritable afterwards.
+bool Writable(const fs::path& file) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (::access(dir.c_str(), W_OK) != 0) return false;
+    return ::access(file.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
+const char* TypeName(int index) {
+    static constexpr const char* kNames[] = {"an int", "a float", "a string", "an unreadable value"};
+    return kNames[index];
+}
+
 }  // namespace
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory() {
     std::unique_ptr<SettingsStore> store(new SettingsStore());
     std::string reason;
     int code = SQLITE_OK;
-    if (!store->Connect(":memory:", true, reason, code))
+    if (!store->Connect(":memory:", Access::ReadWrite, true, reason, code))
         Log::Error("settings store: cannot open an in-memory database (" + reason + "); values are kept without one");
     return store;
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const fs::path& dataDir) {
-    const std::string memoryOnly = "; settings will not be saved this session";
+    const std::string notSaved = "; progress will not be saved this session";
+    std::unique_ptr<SettingsStore> store(new SettingsStore());
+    auto memoryOnly = [&](StoreState state) {
+        store->state_ = state;
+        return std::move(store);
+    };
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
         Log::Error("settings store: cannot create data directory '" + dataDir.string() + "': " + ec.message() +
-                   memoryOnly);
-        return OpenInMemory();
+                   notSaved);
+        return memoryOnly(StoreState::Unsaved);
+    }
+
+    // One running game per data directory: the lock goes with the process, so a killed
+    // game never leaves it behind. A file system without locks is used unlocked.
+    store->dirLock_ = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (store->dirLock_ >= 0 && ::flock(store->dirLock_, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(store->dirLock_);
+        store->dirLock_ = -1;
+        if (held) {
+            Log::Error("settings store: the save in '" + dataDir.string() +
+                       "' is in use by another running game; nothing will be written to it");
+            return memoryOnly(StoreState::InUse);
+        }
     }
 
     const fs::path file = dataDir / "save.db";
-    std::unique_ptr<SettingsStore> store(new SettingsStore());
-    std::string reason;
-    int code = SQLITE_OK;
-    if (store->Connect(file.string(), false, reason, code)) {
+    std::string reason = "no write permission";
+    int code = SQLITE_READONLY;
+    if (Writable(file) && store->Connect(file.string(), Access::ReadWrite, true, reason, code)) {
         store->path_ = file;
         return store;
     }
 
-    // A healthy file held by another process is not damaged; leave it where it is.
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-        Log::Error("settings store: '" + file.string() + "' is in use (" + reason + ")" + memoryOnly);
-        return OpenInMemory();
-    }
-    if (!PathExists(file)) {
-        Log::Error("settings store: cannot create '" + file.string() + "': " + reason + memoryOnly);
-        return OpenInMemory();
+    if (!IsUnusableFile(code, file)) {
+        // Healthy as far as anyone can tell, but not writable (or not readable) now.
+        store->path_ = file;
+        if (!PathExists(file)) {
+            Log::Error("settings store: cannot create '" + file.string() + "': " + reason +
+                       "; progress will not be saved until it can be written (retrying)");
+            return memoryOnly(StoreState::ReadOnly);
+        }
+        std::string readReason;
+        if (store->ReadOnlyLoad(file, readReason)) {
+            Log::Error("settings store: cannot write '" + file.string() + "' (" + reason +
+                       "); playing from it, but progress will not be saved until it can be written (retrying)");
+            return memoryOnly(StoreState::ReadOnly);
+        }
+        store->path_.clear();
+        Log::Error("settings store: cannot read '" + file.string() + "' (" + readReason +
+                   "); it is left untouched" + notSaved);
+        return memoryOnly(StoreState::Unsaved);
     }
 
     std::string moveError;
     std::optional<fs::path> moved = MoveAside(file, moveError);
     if (!moved) {
-        Log::Error("settings store: cannot use '" + file.string() + "': " + reason + "; " + moveError + memoryOnly);
-        return OpenInMemory();
+        Log::Error("settings store: cannot use '" + file.string() + "': " + reason + "; " + moveError + notSaved);
+        return memoryOnly(StoreState::Unsaved);
     }
     Log::Error("settings store: cannot use '" + file.string() + "': " + reason + "; moved it aside to '" +
                moved->string() + "' and started with fresh settings");
 
-    if (store->Connect(file.string(), false, reason, code)) {
+    if (store->Connect(file.string(), Access::ReadWrite, true, reason, code)) {
         store->path_ = file;
         return store;
     }
-    Log::Error("settings store: cannot create a fresh '" + file.string() + "': " + reason + memoryOnly);
-    return OpenInMemory();
+    Log::Error("settings store: cannot create a fresh '" + file.string() + "': " + reason +
+               "; progress will not be saved until it can be written (retrying)");
+    store->path_ = file;
+    return memoryOnly(StoreState::ReadOnly);
 }
 
-bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string& reason, int& sqliteCode) {
+bool SettingsStore::ReadOnlyLoad(const fs::path& file, std::string& reason) {
+    // With no journal left over the main file is the whole save, and reading it as
+    // immutable leaves nothing behind; a journal needs a read-only connection, which
+    // creates its index files (if the folder lets it).
+    std::error_code ec;
+    const fs::path wal = file.string() + "-wal";
+    const bool journal = fs::exists(wal, ec) && fs::file_size(wal, ec) > 0;
+    int code = SQLITE_OK;
+    const bool ok = journal ? Connect(FileUri(file, "mode=ro"), Access::ReadOnly, true, reason, code)
+                            : Connect(FileUri(file, "immutable=1"), Access::Immutable, true, reason, code);
+    Close();
+    return ok;
+}
+
+bool SettingsStore::TryReopenForWriting() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastRetry_ != std::chrono::steady_clock::time_point{} && now - lastRetry_ < retryInterval_) return false;
+    lastRetry_ = now;
+    std::string reason;
+    int code = SQLITE_OK;
+    if (!Writable(path_) || !Connect(path_.string(), Access::ReadWrite, false, reason, code)) return false;
+    state_ = StoreState::Writable;
+    Log::Info("settings store: '" + path_.string() + "' can be written again; saving resumes");
+    return true;
+}
+
+bool SettingsStore::Connect(const std::string& file, Access access, bool load, std::string& reason,
+                            int& sqliteCode) {
+    const bool inMemory = file == ":memory:";
+    const bool writing = access == Access::ReadWrite;
     auto fail = [&](std::string why, int rc) {
         reason = std::move(why);
         sqliteCode = rc & 0xff;
@@ -166,7 +271,8 @@ bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string&
         return false;
     };
 
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK)
         return fail(std::string("cannot open: ") + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)), rc);
     // Another process holding the write lock briefly should not cost a frame's commit.
@@ -178,7 +284,6 @@ bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string&
 
     bool missingTable = false;
     if (!inMemory) {
-        if (sqlite3_db_readonly(db_, "main") == 1) return fail("the file is read-only", SQLITE_READONLY);
         Query check(db_, "PRAGMA quick_check");
         int step = check.Step();
         if (step != SQLITE_ROW) return fail(sqlite3_errmsg(db_), step);
@@ -190,7 +295,12 @@ bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string&
             return fail("the database is damaged (" + result + ")", SQLITE_CORRUPT);
         }
     }
-    if (!CheckSchema(missingTable, reason)) return fail(reason, SQLITE_CORRUPT);
+    if (int code = SQLITE_CORRUPT; !CheckSchema(missingTable, reason, code)) return fail(reason, code);
+    if (!writing) {
+        if (load && !missingTable && !Load(reason)) return fail(reason, sqlite3_errcode(db_));
+        return true;
+    }
+    if (!inMemory && sqlite3_db_readonly(db_, "main") == 1) return fail("the file is read-only", SQLITE_READONLY);
 
     if (!inMemory) {
         Query wal(db_, "PRAGMA journal_mode=WAL");
@@ -206,6 +316,12 @@ bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string&
     if (missingTable) {
         rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(std::string("cannot create the settings table: ") + sqlite3_errmsg(db_), rc);
+    }
+    if (!inMemory) {
+        // Whether the file can really be written is only known by taking the write lock.
+        rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     struct Prepared {
@@ -225,18 +341,19 @@ bool SettingsStore::Connect(const std::string& file, bool inMemory, std::string&
         if (rc != SQLITE_OK) return fail(std::string("cannot prepare statements: ") + sqlite3_errmsg(db_), rc);
     }
 
-    if (!Load(reason)) return fail(reason, SQLITE_CORRUPT);
+    if (load && !Load(reason)) return fail(reason, sqlite3_errcode(db_));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return true;
 }
 
-bool SettingsStore::CheckSchema(bool& missing, std::string& reason) {
+bool SettingsStore::CheckSchema(bool& missing, std::string& reason, int& code) {
     Query master(db_, "SELECT type FROM sqlite_master WHERE name = 'settings'");
     int step = master.Step();
     missing = step == SQLITE_DONE;
     if (missing) return true;
     if (step != SQLITE_ROW) {
         reason = sqlite3_errmsg(db_);
+        code = step;
         return false;
     }
     if (master.Text(0) != "table") {
@@ -269,6 +386,7 @@ bool SettingsStore::CheckSchema(bool& missing, std::string& reason) {
     }
     if (step != SQLITE_DONE || count != std::size(kColumns)) {
         reason = step != SQLITE_DONE ? sqlite3_errmsg(db_) : "wrong schema (settings has missing columns)";
+        if (step != SQLITE_DONE) code = step;
         return false;
     }
     // Only a table with a rowid accepts this query.
@@ -286,7 +404,7 @@ bool SettingsStore::Load(std::string& reason) {
     Query rows(db_, "SELECT key, type, value FROM settings");
     int step;
     int skipped = 0;
-    std::string firstSkipped;
+    std::string skippedKeys;
     while ((step = rows.Step()) == SQLITE_ROW) {
         sqlite3_stmt* s = rows.Get();
         const int storage = sqlite3_column_type(s, 2);
@@ -310,8 +428,10 @@ bool SettingsStore::Load(std::string& reason) {
                 break;
         }
         if (!value) {
-            if (skipped++ == 0) firstSkipped = rows.Text(0);
-            continue;
+            // Kept as a key without a readable value: it still exists (a flag that
+            // cannot be read is not the same as no flag), and reads give the default.
+            value = Value(std::monostate{});
+            if (skipped++ < 5) skippedKeys += (skipped > 1 ? ", '" : "'") + rows.Text(0) + "'";
         }
         table_.insert_or_assign(rows.Text(0), Entry{std::move(*value), true, false});
     }
@@ -322,8 +442,8 @@ bool SettingsStore::Load(std::string& reason) {
     }
     // A row we cannot read is left in the file untouched; it is replaced if the key is set.
     if (skipped > 0)
-        Log::Warning("settings store: skipped " + std::to_string(skipped) + " unreadable value(s), first key '" +
-                     firstSkipped + "'");
+        Log::Warning("settings store: " + std::to_string(skipped) + " unreadable value(s) read as their defaults: " +
+                     skippedKeys + (skipped > 5 ? ", ..." : ""));
     return true;
 }
 
@@ -340,6 +460,7 @@ void SettingsStore::Close() {
 SettingsStore::~SettingsStore() {
     if (HasPendingChanges()) Commit();
     Close();
+    if (dirLock_ >= 0) ::close(dirLock_);
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {
@@ -347,24 +468,39 @@ bool SettingsStore::HasKey(std::string_view key) const {
     return it != table_.end() && it->second.present;
 }
 
-int32_t SettingsStore::GetInt(std::string_view key, int32_t def) const {
+StoredType SettingsStore::TypeOf(std::string_view key) const {
     auto it = table_.find(key);
-    if (it == table_.end() || !it->second.present) return def;
-    const int32_t* v = std::get_if<int32_t>(&it->second.value);
+    if (it == table_.end() || !it->second.present) return StoredType::Missing;
+    static constexpr StoredType kTypes[] = {StoredType::Int, StoredType::Float, StoredType::String,
+                                            StoredType::Unreadable};
+    return kTypes[it->second.value.index()];
+}
+
+template <class T>
+const T* SettingsStore::Read(std::string_view key, const char* wanted) const {
+    auto it = table_.find(key);
+    if (it == table_.end() || !it->second.present) return nullptr;
+    if (const T* v = std::get_if<T>(&it->second.value)) return v;
+    if (std::find(reportedKeys_.begin(), reportedKeys_.end(), key) == reportedKeys_.end()) {
+        reportedKeys_.emplace_back(key);
+        Log::Warning("settings store: '" + std::string(key) + "' holds " + TypeName(static_cast<int>(it->second.value.index())) +
+                     ", not " + wanted + "; reading the default");
+    }
+    return nullptr;
+}
+
+int32_t SettingsStore::GetInt(std::string_view key, int32_t def) const {
+    const int32_t* v = Read<int32_t>(key, "an int");
     return v ? *v : def;
 }
 
 float SettingsStore::GetFloat(std::string_view key, float def) const {
-    auto it = table_.find(key);
-    if (it == table_.end() || !it->second.present) return def;
-    const float* v = std::get_if<float>(&it->second.value);
+    const float* v = Read<float>(key, "a float");
     return v ? *v : def;
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string def) const {
-    auto it = table_.find(key);
-    if (it == table_.end() || !it->second.present) return def;
-    const std::string* v = std::get_if<std::string>(&it->second.value);
+    const std::string* v = Read<std::string>(key, "a string");
     return v ? *v : def;
 }
 
@@ -423,6 +559,12 @@ void SettingsStore::DeleteKey(std::string_view key) {
     MarkDirty(it);
 }
 
+void SettingsStore::RebuildDirtyList() {
+    dirty_.clear();
+    for (auto it = table_.begin(); it != table_.end(); ++it)
+        if (it->second.dirty) dirty_.push_back(it);
+}
+
 void SettingsStore::DeleteAll() {
     table_.clear();
     dirty_.clear();
@@ -430,6 +572,7 @@ void SettingsStore::DeleteAll() {
 }
 
 bool SettingsStore::WriteEntry(const std::string& key, const Entry& entry) {
+    if (entry.present && std::holds_alternative<std::monostate>(entry.value)) return true;  // left as it is
     sqlite3_stmt* s = entry.present ? upsert_ : delete_;
     sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (entry.present) {
@@ -451,6 +594,8 @@ bool SettingsStore::WriteEntry(const std::string& key, const Entry& entry) {
 
 bool SettingsStore::Commit() {
     if (!HasPendingChanges()) return true;
+    if (!db_ && state_ == StoreState::ReadOnly) TryReopenForWriting();
+    if (state_ != StoreState::Writable) return false;  // said so when the store was opened
     if (!db_) {
         // Only when even an in-memory database could not be made: the values live in
         // the table alone, so there is nothing to write.
@@ -490,7 +635,7 @@ bool SettingsStore::Commit() {
         // A lasting fault (full disk, lost permissions) would otherwise log every frame.
         if (failedCommits_++ == 0)
             Log::Error("settings store: commit to '" + path_.string() + "' failed at " + stage + " (" + error +
-                       "); changes are kept and will be retried");
+                       "); progress is not being saved: changes are kept and will be retried");
         return false;
     }
 
@@ -505,6 +650,30 @@ bool SettingsStore::Commit() {
         failedCommits_ = 0;
     }
     return true;
+}
+
+}  // namespace sw
+
+namespace sw {
+
+struct SettingsStore::Transaction::Snapshot {
+    Table table;
+    bool deleteAllPending = false;
+};
+
+SettingsStore::Transaction::Transaction(SettingsStore& store)
+    : store_(store), before_(new Snapshot{store.table_, store.deleteAllPending_}) {}
+
+SettingsStore::Transaction::~Transaction() {
+    if (!before_) return;
+    store_.table_ = std::move(before_->table);
+    store_.deleteAllPending_ = before_->deleteAllPending;
+    store_.RebuildDirtyList();
+}
+
+bool SettingsStore::Transaction::Commit() {
+    before_.reset();
+    return store_.Commit();
 }
 
 }  // namespace sw

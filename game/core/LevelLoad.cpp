@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/StoreSystem.h"
 
@@ -23,12 +24,26 @@ void LevelLoad::ResetStatics() {
 
 void LevelLoad::Awake() {
     loader_ = this;
-    CurrentLevel = sw::StoreOf(world()).GetInt(LevelKey, 0);
+    const int32_t stored = sw::StoreOf(world()).GetInt(LevelKey, 0);
+    // Every per-level table has an entry for levels 0 to the last only; a damaged value
+    // would leave a level that can never end.
+    CurrentLevel = std::clamp(stored, 0, kLastLevel);
+    if (CurrentLevel != stored)
+        sw::Log::Error(std::string(LevelKey) + " holds " + std::to_string(stored) + ", which is no level; playing level " +
+                       std::to_string(CurrentLevel));
 }
 
 void LevelLoad::Start() {
     world().LoadScene(kGameScene);
     world().DontDestroyOnLoad(gameObject());
+    if (AutosaveInterval > 0) StartRoutine(Autosave());
+}
+
+sw::Routine LevelLoad::Autosave() {
+    for (;;) {
+        co_await sw::WaitForSeconds{AutosaveInterval};
+        RaiseSaves();
+    }
 }
 
 void LevelLoad::RaiseSaves() {
@@ -46,13 +61,24 @@ void LevelLoad::LoadNextLevel() {
     LevelLoad* self = loader_.Get();
     if (!self) throw sw::GameError("LoadNextLevel: there is no level loader");
     sw::SettingsStore& store = sw::StoreOf(self->world());
-    OnSceneChange.Invoke();
-    OnSceneChange.Clear();
-    store.DeleteAll();
-    OnPermanantSaveData.Invoke();
-    OnPermanantSaveData.Clear();
-    OnSaveData.Clear();
-    CurrentLevel = std::min(CurrentLevel + 1, kLastLevel);
-    store.SetInt(LevelKey, CurrentLevel);
+    // The wipe, the permanent keys written back and the new level reach the file in one
+    // transaction: an error before it is committed puts the store back as the old level
+    // left it, and a game killed anywhere in between starts on the old level again.
+    sw::SettingsStore::Transaction change(store);
+    const int32_t level = CurrentLevel;
+    try {
+        OnSceneChange.Invoke();
+        OnSceneChange.Clear();
+        store.DeleteAll();
+        OnPermanantSaveData.Invoke();
+        OnPermanantSaveData.Clear();
+        OnSaveData.Clear();
+        CurrentLevel = level >= kLastLevel ? kLastLevel : level + 1;
+        store.SetInt(LevelKey, CurrentLevel);
+    } catch (...) {
+        CurrentLevel = level;
+        throw;
+    }
+    change.Commit();
     self->world().LoadScene(kGameScene);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The one object that outlives every level: boots the game scene, holds the level number
-// and owns the save cycle (level-scoped and permanent save signals, scene change).
+// and owns the save cycle (level-scoped and permanent save signals, scene change, and an
+// autosave that raises the save signals every AutosaveInterval seconds of play).
 #include <string>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Callback.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/time/Routine.h"
 
 class LevelLoad : public sw::Behaviour {
     SW_TYPE(LevelLoad)
@@ -18,6 +20,10 @@ public:
     static constexpr int32_t kLastLevel = 7;
     static constexpr int kGameScene = 1;
 
+    // Seconds of play between two autosaves (0 or less: none). An app killed without a
+    // lifecycle event loses at most this much.
+    float AutosaveInterval = 30.0f;
+
     // Advances to the next level: caches dropped, store wiped, permanent state written
     // back, level raised and stored, game scene reloaded.
     static void LoadNextLevel();
@@ -29,10 +35,11 @@ public:
     void OnApplicationFocus(bool hasFocus) override;
     void OnApplicationQuit() override;
 
-    static void Describe(sw::Schema<LevelLoad>&) {}
+    static void Describe(sw::Schema<LevelLoad>& s) { s.Field("AutosaveInterval", &LevelLoad::AutosaveInterval); }
 
 private:
     static void RaiseSaves();
+    sw::Routine Autosave();
     // The live loader, through which the static operations reach the world and its store.
     static sw::Ref<LevelLoad> loader_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
@@ -54,7 +55,17 @@ void StartResource::Creation() {
     SetMaxIndex(SpawnCount);
     CreationSteps();
     sw::SettingsStore& store = sw::StoreOf(world());
+    // A flag that is there but cannot be read was set by an earlier run of this level:
+    // laying the heap out again would add it to what that run saved.
+    const sw::StoredType flag = store.TypeOf(kFlagKey);
+    if (flag != sw::StoredType::Missing && flag != sw::StoredType::Int) {
+        sw::Log::Error(std::string(kFlagKey) + " cannot be read; the start resources are not laid out again");
+        return;
+    }
     if (PrefsCodec::GetBool(store, kFlagKey)) return;
     PrefsCodec::SetBool(store, kFlagKey, true);
     for (int32_t i = 0; i < SpawnCount; ++i) Spawn();
+    // The heap's count is stored with the flag, so a game that dies before its next save
+    // finds the heap it laid out instead of a level with neither.
+    SaveData();
 }

@@ -64,10 +64,10 @@ void PlayerController::CarrierStart() {
         int32_t count = store.GetInt(key, 0);
         // A count beyond any pile a player can carry is damaged data; rebuilding it in full
         // would stall the game on millions of items.
-        if (count > kMaxRestoredPerKind) {
-            sw::Log::Error(key + " holds " + std::to_string(count) + " items; restoring " +
-                           std::to_string(kMaxRestoredPerKind));
-            count = kMaxRestoredPerKind;
+        const int32_t cap = MaxRestoredPerKind();
+        if (count > cap) {
+            sw::Log::Error(key + " holds " + std::to_string(count) + " items; restoring " + std::to_string(cap));
+            count = cap;
         }
         for (int32_t i = 0; i < count; ++i) {
             if (!TypeData) throw sw::GameError(Label() + " has no item catalogue to rebuild its pile");
@@ -194,10 +194,22 @@ void PlayerController::SortItems() {
         if (Item* it = ItemsOrder[i].Get()) it->transform().SetLocalPosition(GetIndexPos(static_cast<int32_t>(i)));
 }
 
+int32_t PlayerController::MaxRestoredPerKind() const {
+    return MaxSizes.empty() ? 0 : *std::max_element(MaxSizes.begin(), MaxSizes.end());
+}
+
 void PlayerController::SaveData() {
     sw::SettingsStore& store = sw::StoreOf(world());
-    for (auto& [kind, stack] : CarriedItems)
-        store.SetInt(std::string("Player_Storage_") + ItemTypeName(kind), static_cast<int32_t>(stack.size()));
+    for (auto& [kind, stack] : CarriedItems) {
+        // Items still flying in have left their shelf already: they are counted here, or
+        // a save during their flight would lose them.
+        int32_t count = static_cast<int32_t>(stack.size());
+        for (const sw::Ref<Item>& r : ItemsOrder) {
+            const Item* item = r.Get();
+            if (item && item->Type == kind && std::find(stack.begin(), stack.end(), r) == stack.end()) ++count;
+        }
+        store.SetInt(std::string("Player_Storage_") + ItemTypeName(kind), count);
+    }
 }
 
 void PlayerController::GetIn(sw::Transform* point, std::function<void()> CallBack) {

@@ -61,8 +61,8 @@ public:
     void ClearInventorySignal() { OnInventoryItemUpdate.Clear(); }
 
     static void ResetStatics();
-    // More than this of one kind in a saved pile is taken as damaged data.
-    static constexpr int32_t kMaxRestoredPerKind = 1000;
+    // More of one kind in a saved pile than the largest authored capacity is damaged data.
+    int32_t MaxRestoredPerKind() const;
     static void Describe(sw::Schema<PlayerController>& s);
 
 protected:

@@ -45,6 +45,22 @@ TEST(RecordingMixer, RecordsEveryPlayWithItsStamp) {
     EXPECT_DOUBLE_EQ(plays[2].time, 0.0667);
 }
 
+TEST(RecordingMixer, KeepsABoundedWindowOfTheLatestPlays) {
+    RecordingMixer mixer;
+    const AudioClip pick = Tone("pick", 0.01f);
+    const long long n = 5 * RecordingMixer::kKeptPlays + 17;
+    for (long long i = 0; i < n; ++i) {
+        mixer.SetClock(i, 0.0);
+        mixer.PlayOneShot(pick, 1.0f);
+    }
+    EXPECT_EQ(mixer.TotalPlays(), static_cast<uint64_t>(n));
+    const auto& plays = mixer.Plays();
+    EXPECT_GE(plays.size(), RecordingMixer::kKeptPlays);
+    EXPECT_LT(plays.size(), 2 * RecordingMixer::kKeptPlays);
+    EXPECT_EQ(plays.back().frame, n - 1);
+    EXPECT_EQ(plays.front().frame, n - static_cast<long long>(plays.size())) << "the window has no gaps";
+}
+
 TEST(RecordingMixer, SoundsPlayForTheirLengthUnlessLoopedOrStopped) {
     RecordingMixer mixer;
     const AudioClip clip = Tone("hum", 0.5f);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -397,35 +400,236 @@ TEST_F(SettingsStoreFile, MovingAsideNeverOverwritesAnEarlierCopy) {
     EXPECT_EQ(ReadFile(firstMoved.string() + "-wal"), "old journal");
 }
 
-TEST_F(SettingsStoreFile, UnreadableRowsAreSkippedNotFatal) {
+TEST_F(SettingsStoreFile, UnreadableAndWrongTypeValuesReadAsDefaultsNamingTheKey) {
     fs::create_directories(dir_);
     MakeWithSql(File(),
                 "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL) "
                 "WITHOUT ROWID;"
                 "INSERT INTO settings VALUES('good', 0, 7), ('odd type', 9, 1), ('too big', 0, 5000000000),"
-                "('text as int', 0, 'seven'), ('f', 1, 2)");
+                "('text as int', 0, 'seven'), ('f', 1, 2), ('level as text', 2, 'four'), ('blob', 0, x'01')");
     ScopedLogCapture log;
     auto store = SettingsStore::Open(dir_);
     EXPECT_TRUE(MovedAside().empty());
-    EXPECT_TRUE(Log::Contains("skipped 3", LogLevel::Warning));
+    EXPECT_TRUE(Log::Contains("4 unreadable value(s)", LogLevel::Warning));
+    EXPECT_TRUE(Log::Contains("'odd type'", LogLevel::Warning));
     EXPECT_EQ(store->GetInt("good"), 7);
     EXPECT_EQ(store->GetFloat("f"), 2.0f);
-    EXPECT_FALSE(store->HasKey("odd type"));
+    // A row that cannot be read still exists: it is not the same as no value at all.
+    EXPECT_TRUE(store->HasKey("odd type"));
+    EXPECT_EQ(store->TypeOf("blob"), StoredType::Unreadable);
+    EXPECT_EQ(store->TypeOf("level as text"), StoredType::String);
+    EXPECT_EQ(store->TypeOf("absent"), StoredType::Missing);
+    struct Read {
+        const char* key;
+        int32_t got;
+    };
+    const Read reads[] = {{"too big", store->GetInt("too big", -1)},
+                          {"level as text", store->GetInt("level as text", -1)},
+                          {"f", store->GetInt("f", -1)},
+                          {"blob", store->GetInt("blob", -1)}};
+    for (const Read& r : reads) {
+        EXPECT_EQ(r.got, -1) << r.key;
+        EXPECT_EQ(log.Count("'" + std::string(r.key) + "' holds"), 1u) << r.key;
+    }
+    store->GetInt("level as text", -1);
+    EXPECT_EQ(log.Count("'level as text' holds"), 1u) << "each key is reported once";
+    EXPECT_EQ(store->GetString("missing", "d"), "d");
+    EXPECT_EQ(log.Count("'missing'"), 0u) << "a missing key is no fault";
+
     store->SetInt("odd type", 1);  // setting such a key replaces the row
     ASSERT_TRUE(store->Commit());
     EXPECT_EQ(RawDb(File()).Text("SELECT type || ':' || value FROM settings WHERE key = 'odd type'"), "0:1");
+    EXPECT_EQ(RawDb(File()).Text("SELECT value FROM settings WHERE key = 'too big'"), "5000000000")
+        << "rows nobody set are left as they were";
 }
 
-TEST_F(SettingsStoreFile, NoUsableDirectoryFallsBackToMemory) {
+TEST_F(SettingsStoreFile, NoUsableDirectoryKeepsValuesInMemoryAndSaysTheyAreNotSaved) {
     fs::create_directories(dir_);
     WriteFile(dir_ / "file", "x");
     ScopedLogCapture log;
     auto store = SettingsStore::Open(dir_ / "file" / "data");
     EXPECT_TRUE(store->IsInMemory());
+    EXPECT_EQ(store->State(), StoreState::Unsaved);
     EXPECT_TRUE(Log::Contains((dir_ / "file" / "data").string(), LogLevel::Error));
     store->SetInt("level", 4);
-    EXPECT_TRUE(store->Commit());
+    EXPECT_FALSE(store->Commit()) << "nothing was saved, and the caller must be able to tell";
+    EXPECT_TRUE(store->HasPendingChanges());
     EXPECT_EQ(store->GetInt("level"), 4);
+}
+
+// Runs `body` as a user that file permissions apply to. As root (who may write any
+// file) it runs in a child process that becomes 'nobody'; the child's failures fail the test.
+template <class F>
+void AsPlainUser(const fs::path& dir, F body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) EXPECT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+void SaveLevelThree(const fs::path& dir) {
+    auto store = SettingsStore::Open(dir);
+    store->SetInt("Level_", 3);
+    store->SetString("note", "kept");
+    ASSERT_TRUE(store->Commit());
+}
+
+TEST_F(SettingsStoreFile, ReadableSaveThatCannotBeWrittenIsPlayedAndWrittenOnceItCanBe) {
+    struct Case {
+        const char* name;
+        fs::perms file, folder;
+    };
+    const fs::perms ro = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const Case cases[] = {{"read-only file", ro, ro | x | fs::perms::owner_write}, {"read-only folder", ro | fs::perms::owner_write, ro | x}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        SaveLevelThree(dir_);
+        fs::permissions(File(), c.file);
+        fs::permissions(dir_, c.folder);
+        AsPlainUser(dir_, [&] {
+            ScopedLogCapture log;
+            auto store = SettingsStore::Open(dir_);
+            EXPECT_EQ(store->State(), StoreState::ReadOnly);
+            EXPECT_EQ(store->GetInt("Level_"), 3) << "the saved progress is played";
+            EXPECT_EQ(log.Count("progress will not be saved"), 1u);
+            EXPECT_TRUE(MovedAside().empty()) << "a healthy save is never moved aside";
+            store->SetRetryInterval(std::chrono::milliseconds(0));
+            store->SetInt("Level_", 4);
+            EXPECT_FALSE(store->Commit());
+            EXPECT_FALSE(store->Commit());
+            EXPECT_TRUE(store->HasPendingChanges());
+            EXPECT_EQ(log.Count("settings store"), 1u) << "one clear message, not one per frame";
+
+            fs::permissions(dir_, fs::perms::owner_all);
+            fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_TRUE(store->Commit()) << "writes are retried";
+            EXPECT_EQ(store->State(), StoreState::Writable);
+            store.reset();
+            auto again = SettingsStore::Open(dir_);
+            EXPECT_EQ(again->GetInt("Level_"), 4);
+            EXPECT_EQ(again->GetString("note"), "kept");
+        });
+        fs::permissions(dir_, fs::perms::owner_all);
+    }
+}
+
+TEST_F(SettingsStoreFile, SaveThatCannotBeReadIsLeftAloneAndNeverOverwritten) {
+    SaveLevelThree(dir_);
+    const std::string original = ReadFile(File());
+    fs::permissions(File(), fs::perms::none);
+    AsPlainUser(dir_, [&] {
+        ScopedLogCapture log;
+        auto store = SettingsStore::Open(dir_);
+        EXPECT_EQ(store->State(), StoreState::Unsaved);
+        EXPECT_TRUE(Log::Contains("cannot read '" + File().string() + "'", LogLevel::Error));
+        EXPECT_TRUE(MovedAside().empty());
+        store->SetInt("Level_", 0);
+        fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(store->Commit()) << "a fresh game must never replace a save it could not read";
+    });
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(ReadFile(File()) == original);
+    EXPECT_EQ(SettingsStore::Open(dir_)->GetInt("Level_"), 3);
+}
+
+TEST_F(SettingsStoreFile, FullDiskKeepsTheSaveAndItsChanges) {
+    // A file size limit makes every write past it fail as a full disk does.
+    for (rlim_t limit : {rlim_t(0), rlim_t(64 * 1024)}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        fs::remove_all(dir_);
+        SaveLevelThree(dir_);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(3);
+            ScopedLogCapture log;
+            auto store = SettingsStore::Open(dir_);
+            EXPECT_EQ(store->GetInt("Level_"), 3);
+            EXPECT_TRUE(MovedAside().empty());
+            for (int i = 0; i < 200; ++i) store->SetString("big." + std::to_string(i), std::string(1000, 'x'));
+            EXPECT_FALSE(store->Commit());
+            EXPECT_TRUE(store->HasPendingChanges());
+            EXPECT_TRUE(Log::Contains("not being saved", LogLevel::Error) || Log::Contains("will not be saved", LogLevel::Error));
+            std::fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        EXPECT_TRUE(MovedAside().empty());
+        auto store = SettingsStore::Open(dir_);
+        EXPECT_EQ(store->State(), StoreState::Writable);
+        EXPECT_EQ(store->GetInt("Level_"), 3);
+    }
+}
+
+TEST_F(SettingsStoreFile, SecondStoreOnTheSameFolderIsInUseAndWritesNothing) {
+    auto first = SettingsStore::Open(dir_);
+    first->SetInt("Level_", 5);
+    ASSERT_TRUE(first->Commit());
+    {
+        ScopedLogCapture log;
+        auto second = SettingsStore::Open(dir_);
+        EXPECT_EQ(second->State(), StoreState::InUse);
+        EXPECT_TRUE(Log::Contains("in use by another running game", LogLevel::Error));
+        second->DeleteAll();
+        second->SetInt("Level_", 0);
+        EXPECT_FALSE(second->Commit());
+    }
+    EXPECT_EQ(RawDb(File()).Text("SELECT value FROM settings WHERE key = 'Level_'"), "5");
+    first.reset();
+    auto after = SettingsStore::Open(dir_);
+    EXPECT_EQ(after->State(), StoreState::Writable) << "the folder is free once the first game is gone";
+    EXPECT_EQ(after->GetInt("Level_"), 5);
+}
+
+TEST_F(SettingsStoreFile, TransactionIsDurableWholeOrUndone) {
+    auto store = SettingsStore::Open(dir_);
+    store->SetInt("Level_", 3);
+    store->SetInt("Player_Storage_Gift1", 2);
+    ASSERT_TRUE(store->Commit());
+    {
+        SettingsStore::Transaction t(*store);
+        store->DeleteAll();
+        store->SetInt("Level_", 4);
+    }  // left without committing
+    EXPECT_EQ(store->GetInt("Level_"), 3);
+    EXPECT_EQ(store->GetInt("Player_Storage_Gift1"), 2);
+    EXPECT_FALSE(store->HasPendingChanges());
+
+    RawDb other(File());
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    {
+        SettingsStore::Transaction t(*store);
+        store->DeleteAll();
+        store->SetInt("Level_", 4);
+        ScopedLogCapture log;
+        EXPECT_FALSE(t.Commit());
+    }
+    ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(other.Text("SELECT group_concat(key || '=' || value) FROM settings"), "Level_=3,Player_Storage_Gift1=2")
+        << "a failed commit leaves the file as it was";
+    EXPECT_EQ(store->GetInt("Level_"), 4) << "a committed group is not undone when the write fails";
+    ASSERT_TRUE(store->Commit());
+    EXPECT_EQ(other.Text("SELECT group_concat(key || '=' || value) FROM settings"), "Level_=4");
 }
 
 TEST(SettingsStore, NanIsRefusedAndTheOldValueKept) {

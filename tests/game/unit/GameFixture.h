@@ -16,7 +16,7 @@ protected:
         RegisterGameTypes();
         ResetGameStatics();
         world = std::make_unique<sw::World>();
-        storeSystem = world->AddService(std::make_unique<sw::StoreSystem>(sw::SettingsStore::OpenInMemory()));
+        storeSystem = world->AddService(std::make_unique<sw::StoreSystem>(MakeStore()));
         input = world->AddService(std::make_unique<sw::InputState>());
         input->SetScreenSize(1080, 1920);
         mixer = static_cast<sw::RecordingMixer*>(world->AddService<sw::Mixer>(std::make_unique<sw::RecordingMixer>()));
@@ -26,6 +26,8 @@ protected:
         world.reset();
         ResetGameStatics();
     }
+    // The store the world saves into (a fixture may put it in a file).
+    virtual std::unique_ptr<sw::SettingsStore> MakeStore() { return sw::SettingsStore::OpenInMemory(); }
     sw::SettingsStore& store() { return storeSystem->store(); }
     void Frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) world->Step(dt);

@@ -102,6 +102,19 @@ TEST_F(Shelves, OnlyTheFirstStartResourceOfALevelFillsItself) {
     EXPECT_EQ(a->transform().childCount(), 4u);
     EXPECT_EQ(b->transform().childCount(), 0u);
     EXPECT_EQ(store().GetInt("StartResource"), 1);
+    // The heap's count is written with the flag, not at the next save: a game killed
+    // before that save must not find the flag without its heap.
+    EXPECT_EQ(store().GetInt(kShelfId, -1), 4);
+}
+
+TEST_F(Shelves, AnUnreadableStartFlagNeverLaysTheHeapOutAgain) {
+    // What an earlier run saved: two items left on the heap, the flag damaged.
+    store().SetInt(kShelfId, 2);
+    store().SetString("StartResource", "garbled");
+    sw::ScopedLogCapture log;
+    StartResource* heap = MakeSpawner<StartResource>(kShelfId, 4);
+    EXPECT_EQ(heap->transform().childCount(), 2u);
+    EXPECT_TRUE(log.Contains("StartResource cannot be read"));
 }
 
 class Carrying : public Shelves {
@@ -270,6 +283,22 @@ TEST_F(Player, GetInWalksToTheSeatOnTheGroundAndSitsDown) {
     EXPECT_EQ(called, 1);
 }
 
+TEST_F(Player, ItemsStillFlyingInAreSaved) {
+    for (int i = 0; i < 3; ++i) p->GetItem(gift->Create(nullptr, {}));
+    Frames(20);
+    p->GiveItem(ItemType::Gift1);  // one handed out again
+    gift->Type = ItemType::Food;
+    for (int i = 0; i < 2; ++i) p->GetItem(gift->Create(nullptr, {}));
+    Frames(1);  // the food is in the air: off its shelf, not yet on the pile
+    ASSERT_EQ(p->ItemCount(ItemType::Food), 0);
+    LevelLoad::OnSaveData.Invoke();
+    EXPECT_EQ(store().GetInt("Player_Storage_Gift1"), 2);
+    EXPECT_EQ(store().GetInt("Player_Storage_Food"), 2);
+    Frames(20);
+    LevelLoad::OnSaveData.Invoke();
+    EXPECT_EQ(store().GetInt("Player_Storage_Food"), 2) << "counted once when it lands";
+}
+
 TEST(PlayerRestore, SavedPileRebuildsByKindAndADamagedCountIsBounded) {
     RegisterGameTypes();
     ResetGameStatics();
@@ -294,7 +323,7 @@ TEST(PlayerRestore, SavedPileRebuildsByKindAndADamagedCountIsBounded) {
     auto* p = go->AddComponent<PlayerController>();
     p->StorePoint = &point->transform();
     p->TypeData = &catalogue;
-    p->MaxSizes = {4};
+    p->MaxSizes = {3, 4, 2};
     p->PlayerSpeeds = {5};
     world.FinishBuild(*go);
     int updates = 0;
@@ -303,14 +332,15 @@ TEST(PlayerRestore, SavedPileRebuildsByKindAndADamagedCountIsBounded) {
     world.Step(1.0f / 60.0f);
     EXPECT_EQ(p->ItemCount(ItemType::Gift1), 2);  // beyond the capacity of 4, still in full
     EXPECT_EQ(p->ItemCount(ItemType::Food), 1);
-    EXPECT_EQ(p->ItemCount(ItemType::GoldBar), PlayerController::kMaxRestoredPerKind);
-    EXPECT_TRUE(cap.Contains("Player_Storage_GoldBar holds 2000000000 items"));
+    // A damaged count is bounded by the largest capacity the player can ever have.
+    EXPECT_EQ(p->ItemCount(ItemType::GoldBar), 4);
+    EXPECT_TRUE(cap.Contains("Player_Storage_GoldBar holds 2000000000 items; restoring 4"));
     // Grouped by kind in enumeration order: the gifts at the bottom, the food above them.
     EXPECT_EQ(p->ItemsOrder[0]->Type, ItemType::Gift1);
     EXPECT_EQ(p->ItemsOrder[1]->Type, ItemType::Gift1);
     EXPECT_EQ(p->ItemsOrder[2]->Type, ItemType::Food);
     EXPECT_FLOAT_EQ(p->ItemsOrder[2]->transform().localPosition().y, 2 * 1.8f);
-    EXPECT_EQ(updates, 3 + PlayerController::kMaxRestoredPerKind);  // the display is told of every item
+    EXPECT_EQ(updates, 3 + 4);  // the display is told of every item
     ResetGameStatics();
 }
 
