@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace sw {
 
@@ -14,10 +16,13 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
     if constexpr (std::is_floating_point_v<T>) {
+        // Only finite numbers that fit the type: nan, inf and 1e400 are mistakes.
         try {
             size_t used = 0;
-            out = static_cast<T>(std::stod(s, &used));
-            return used == s.size();
+            const double d = std::stod(s, &used);
+            if (used != s.size() || !std::isfinite(d) || std::abs(d) > std::numeric_limits<T>::max()) return false;
+            out = static_cast<T>(d);
+            return true;
         } catch (...) {
             return false;
         }
@@ -52,6 +57,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.help = true;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) break;
+            if (o.dataDir.empty()) cl.error = "--data-dir needs a folder, not an empty string";
         } else if (a == "--content") {
             if (!value(o.contentDir)) break;
         } else if (a == "--scene") {
@@ -65,10 +71,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseNumber(v, o.frames) || o.frames < 0) cl.error = "--frames needs a whole number of frames, not " + v;
         } else if (a == "--seconds") {
             if (!value(v)) break;
-            if (!ParseNumber(v, o.seconds) || o.seconds < 0) cl.error = "--seconds needs a number of seconds, not " + v;
+            if (!ParseNumber(v, o.seconds) || o.seconds < 0) cl.error = "--seconds needs a finite number of seconds, not " + v;
         } else if (a == "--speed") {
             if (!value(v)) break;
-            if (!ParseNumber(v, o.speed) || o.speed <= 0) cl.error = "--speed needs a positive number, not " + v;
+            if (!ParseNumber(v, o.speed) || o.speed <= 0) cl.error = "--speed needs a positive finite number, not " + v;
         } else if (a == "--window") {
             if (!value(v)) break;
             size_t x = v.find('x');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -492,7 +493,16 @@ void World::Step(float realSeconds) {
 
     // Physics steps of fixedDeltaTime until the physics clock catches up.
     const double frameTime = clock_.time;
+    int physicsSteps = 0;
     while (clock_.fixedTime + clock_.fixedDeltaTime <= frameTime + 1e-9) {
+        if (physicsSteps++ == clock_.maximumPhysicsSteps) {
+            if (!physicsFellBehind_)
+                Log::Warning("physics cannot keep up with the clock (time scale " + std::to_string(clock_.timeScale) +
+                             "); at most " + std::to_string(clock_.maximumPhysicsSteps) + " physics steps run per frame");
+            physicsFellBehind_ = true;
+            clock_.fixedTime = frameTime - std::fmod(frameTime - clock_.fixedTime, double(clock_.fixedDeltaTime));
+            break;
+        }
         clock_.fixedTime += clock_.fixedDeltaTime;
         clock_.inFixedStep = true;
         clock_.deltaTime = clock_.fixedDeltaTime;

@@ -216,6 +216,7 @@ private:
     std::string pendingLoadName_;
     bool loadPending_ = false;
     bool lastLoadFailed_ = false;
+    bool physicsFellBehind_ = false;  // told once
     SceneLoader sceneLoader_;
 
     std::unordered_map<std::type_index, void*> services_;

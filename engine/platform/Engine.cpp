@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/anim/AnimSystem.h"
 #include "engine/audio/Mixer.h"
@@ -52,6 +55,31 @@ int AppEventFilter(void* userdata, SDL_Event* e) {
     }
 }
 
+namespace {
+// SIGTERM, SIGINT and SIGHUP end the game as a closed window does: the frame loop sees the
+// flag and quits, so behaviours save and the report is written. A second signal of the
+// same kind ends the process at once (the handler resets itself).
+volatile std::sig_atomic_t gQuitSignal = 0;
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void OnQuitSignal(int signal) { gQuitSignal = signal; }
+}  // namespace
+
+struct Engine::Signals {
+    struct sigaction previous[std::size(kQuitSignals)] = {};
+    Signals() {
+        gQuitSignal = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = OnQuitSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &sa, &previous[i]);
+    }
+    ~Signals() {
+        for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous[i], nullptr);
+    }
+};
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)), platform_(std::make_unique<Platform>()) {}
 
 Engine::~Engine() {
@@ -85,7 +113,13 @@ bool Engine::Init() {
     if (options_.contentDir.empty()) options_.contentDir = FindContentDir();
     w.clock().timeScale = options_.speed > 0 ? options_.speed : 1.0f;
 
-    w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
+    signals_ = std::make_unique<Signals>();
+    auto* store = w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
+    if (store->store().State() == StoreState::InUse) {
+        // Playing on would only stall both games on the file and lose this one's progress.
+        Log::Error("stopping: another game is running on the data folder '" + options_.dataDir + "'");
+        return false;
+    }
     InstallAnim(w);
     InstallNav(w);
     InstallPhysics(w);
@@ -97,6 +131,7 @@ bool Engine::Init() {
         w.AddService<Mixer>(std::make_unique<RecordingMixer>());
     } else {
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // quit signals are handled above, in every mode
         SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             Log::Error(std::string("cannot start the video system: ") + SDL_GetError());
@@ -113,6 +148,7 @@ bool Engine::Init() {
             return false;
         }
         if (!platform_->window.Create(options_.windowWidth, options_.windowHeight)) return false;
+        displayHz_ = platform_->window.RefreshRate();
         glm::ivec2 size = platform_->window.DrawableSize();
         input->SetScreenSize(size.x, size.y);
         std::unique_ptr<Renderer> renderer = GlRenderer::Create();
@@ -177,14 +213,26 @@ void Engine::RunFrames() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     const bool windowed = platform_->sdlVideo;
+    // A window plays in real time, except with --frames: a numbered frame then always
+    // shows the same picture (fixed 1/60 s steps, as headless).
+    const bool realTime = windowed && options_.frames < 0;
+    // Without vsync a window would draw as fast as it can; no frame is started sooner
+    // than the display can show it (a little slack keeps vsync's own pace untouched).
+    const auto framePeriod = std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double>(1.0 / (displayHz_ > 0 ? displayHz_ : 60)) - std::chrono::microseconds(500));
     for (long frame = 0;; ++frame) {
         if (options_.frames >= 0 && frame >= options_.frames) break;
         if (options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9) break;
+        if (gQuitSignal != 0) {
+            Log::Info(std::string("quitting on ") + strsignal(gQuitSignal));
+            break;
+        }
+        const auto frameStart = clock::now();
         if (!PumpEvents()) break;
         if (beforeFrame) beforeFrame(*world_);
         float dt = options_.headlessFrameSeconds;
         auto now = clock::now();
-        if (windowed && options_.frames < 0 && options_.seconds < 0) dt = std::chrono::duration<float>(now - last).count();
+        if (realTime) dt = std::chrono::duration<float>(now - last).count();
         last = now;
         auto t0 = clock::now();
         world_->Step(dt);
@@ -196,6 +244,7 @@ void Engine::RunFrames() {
             contentFailed_ = true;
             break;
         }
+        if (realTime) std::this_thread::sleep_until(frameStart + framePeriod);
     }
 }
 
@@ -211,17 +260,27 @@ void Engine::RecordFrameCost(double us) {
         recentCosts_[costFrames_ % kRecentCosts] = us;
 }
 
-void Engine::Finish() {
+bool Engine::Finish() {
     world_->NotifyQuit();  // behaviours save, then the store commits
-    if (!options_.screenshot.empty()) {
-        if (auto* r = world_->Service<Renderer>(); r && !r->SaveScreenshotPng(options_.screenshot))
-            Log::Error("could not write the screenshot " + options_.screenshot);
+    bool ok = true;
+    if (auto* stores = world_->Service<StoreSystem>(); stores && stores->store().HasPendingChanges()) {
+        const SettingsStore& store = stores->store();
+        Log::Error("progress not saved: " + std::to_string(store.PendingChangeCount()) + " change(s) could not be written" +
+                   (store.Path().empty() ? std::string(" (no save file could be used)") : " to " + store.Path().string()));
+        ok = false;
     }
-    WriteReport();
+    if (!options_.screenshot.empty()) {
+        auto* r = world_->Service<Renderer>();
+        if (!r || !r->SaveScreenshotPng(options_.screenshot)) {
+            Log::Error("could not write the screenshot " + options_.screenshot);
+            ok = false;
+        }
+    }
+    return WriteReport() && ok;
 }
 
-void Engine::WriteReport() {
-    if (options_.report.empty()) return;
+bool Engine::WriteReport() {
+    if (options_.report.empty()) return true;
     nlohmann::json j;
     j["frames"] = world_->clock().frameCount;
     j["game_seconds"] = world_->clock().time;
@@ -239,7 +298,12 @@ void Engine::WriteReport() {
     j["errors"] = Log::Errors();
     std::ofstream out(options_.report);
     out << j.dump(2) << "\n";
-    if (!out) Log::Error("could not write the report " + options_.report);
+    out.close();
+    if (!out) {
+        Log::Error("could not write the report " + options_.report);
+        return false;
+    }
+    return true;
 }
 
 int Engine::Run() {
@@ -247,8 +311,8 @@ int Engine::Run() {
         contentFailed_ = true;
     } else if (LoadFirstScene()) {
         RunFrames();
-        Finish();
-        return contentFailed_ ? 1 : 0;
+        const bool finished = Finish();  // saving, screenshot and report all done
+        return contentFailed_ || !finished ? 1 : 0;
     }
     WriteReport();
     return 1;

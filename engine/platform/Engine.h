@@ -43,8 +43,10 @@ public:
 
     // Opens the store, content, input, audio and rendering; false when that failed.
     bool Init();
-    // Loads the first scene and runs until the frames run out or the window closes.
-    // Returns the process exit status: 0, or 1 when content failed to load.
+    // Loads the first scene and runs until the frames run out, the window closes or a
+    // quit signal (SIGTERM, SIGINT, SIGHUP) arrives. Returns the process exit status: 0,
+    // or 1 when content failed to load, progress could not be saved, another game holds
+    // the data folder, or the screenshot or report could not be written.
     int Run();
 
     World& world() { return *world_; }
@@ -64,8 +66,10 @@ private:
     bool LoadFirstScene();
     void RunFrames();
     bool PumpEvents();
-    void Finish();
-    void WriteReport();
+    // Quits the world and writes what was asked for; false when something was not saved
+    // or not written.
+    bool Finish();
+    bool WriteReport();
 
     EngineOptions options_;
     std::unique_ptr<World> world_;
@@ -77,6 +81,9 @@ private:
     double costSum_ = 0.0, costMax_ = 0.0;
     uint64_t costFrames_ = 0;
     bool quit_ = false;
+    int displayHz_ = 0;  // 0: unknown
+    struct Signals;
+    std::unique_ptr<Signals> signals_;
     bool contentFailed_ = false;
 };
 

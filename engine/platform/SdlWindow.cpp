@@ -94,6 +94,12 @@ glm::ivec2 SdlWindow::WindowSize() const {
     return s;
 }
 
+int SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (!window_ || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void SdlWindow::Swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }

@@ -27,6 +27,8 @@ public:
     glm::ivec2 DrawableSize() const;
     glm::ivec2 WindowSize() const;
     void Swap();
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    int RefreshRate() const;
 
     SDL_Window* Handle() const { return window_; }
 

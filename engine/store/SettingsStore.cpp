@@ -408,32 +408,30 @@ bool SettingsStore::Load(std::string& reason) {
     while ((step = rows.Step()) == SQLITE_ROW) {
         sqlite3_stmt* s = rows.Get();
         const int storage = sqlite3_column_type(s, 2);
-        std::optional<Value> value;
+        // A value that cannot be read stays a key without one: it still exists (a flag
+        // that cannot be read is not the same as no flag), and reads give the default.
+        Value value{std::monostate{}};
         switch (sqlite3_column_int64(s, 1)) {
             case static_cast<int>(Type::Int): {
                 sqlite3_int64 v = sqlite3_column_int64(s, 2);
                 if (storage == SQLITE_INTEGER && v >= std::numeric_limits<int32_t>::min() &&
                     v <= std::numeric_limits<int32_t>::max())
-                    value = Value(static_cast<int32_t>(v));
+                    value.emplace<int32_t>(static_cast<int32_t>(v));
                 break;
             }
             case static_cast<int>(Type::Float):
                 if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
-                    value = Value(static_cast<float>(sqlite3_column_double(s, 2)));
+                    value.emplace<float>(static_cast<float>(sqlite3_column_double(s, 2)));
                 break;
             case static_cast<int>(Type::String):
-                if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) value = Value(rows.Text(2));
+                if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) value.emplace<std::string>(rows.Text(2));
                 break;
             default:
                 break;
         }
-        if (!value) {
-            // Kept as a key without a readable value: it still exists (a flag that
-            // cannot be read is not the same as no flag), and reads give the default.
-            value = Value(std::monostate{});
-            if (skipped++ < 5) skippedKeys += (skipped > 1 ? ", '" : "'") + rows.Text(0) + "'";
-        }
-        table_.insert_or_assign(rows.Text(0), Entry{std::move(*value), true, false});
+        if (std::holds_alternative<std::monostate>(value) && skipped++ < 5)
+            skippedKeys += (skipped > 1 ? ", '" : "'") + rows.Text(0) + "'";
+        table_.insert_or_assign(rows.Text(0), Entry{std::move(value), true, false});
     }
     if (step != SQLITE_DONE) {
         reason = std::string("cannot read settings: ") + sqlite3_errmsg(db_);

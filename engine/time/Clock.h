@@ -13,6 +13,10 @@ struct Clock {
     double fixedTime = 0.0;        // game time of the last physics step
     float timeScale = 1.0f;
     float maximumDeltaTime = 1.0f / 3.0f;  // a long stall is not replayed as many physics steps
+    // No frame runs more physics steps than this, whatever the time scale: beyond it the
+    // physics clock drops the time it is behind instead of catching up (which could take
+    // longer than the frame itself, frame after frame).
+    int maximumPhysicsSteps = 64;
     uint64_t frameCount = 0;
     bool inFixedStep = false;
 

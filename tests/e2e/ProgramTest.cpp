@@ -43,6 +43,14 @@ TEST(CommandLine, OptionsAndMistakes) {
         {{"--frames", "1", "--seconds", "1"}, false},
         {{"--window", "720"}, false},
         {{"--speed", "0"}, false},
+        {{"--speed", "nan"}, false},
+        {{"--speed", "inf"}, false},
+        {{"--speed", "1e39"}, false},  // beyond a float
+        {{"--speed", "1e30"}, true},   // huge but finite: the physics step cap keeps frames short
+        {{"--seconds", "nan"}, false},
+        {{"--seconds", "-inf"}, false},
+        {{"--seconds", "1e400"}, false},
+        {{"--data-dir", ""}, false},
         {{"--report"}, false},
         {{"--bogus"}, false},
     };

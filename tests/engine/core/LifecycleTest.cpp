@@ -175,6 +175,35 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Scenarios, Lifecycle, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Stepper : Behaviour {
+    SW_TYPE(Stepper)
+public:
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+    static void Describe(Schema<Stepper>&) {}
+};
+SW_DEFINE_TYPE(Stepper)
+
+TEST(PhysicsSteps, FollowTheClockAndNoTimeScaleCanHangAFrame) {
+    struct Case {
+        float timeScale;
+        int frames, steps;  // physics steps expected over those frames of 1/60 s
+    };
+    const Case cases[] = {{1.0f, 60, 50}, {2.0f, 30, 50}, {1e30f, 3, 3 * 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeScale);
+        World w;
+        w.clock().timeScale = c.timeScale;
+        auto* s = w.CreateObject("Body")->AddComponent<Stepper>();
+        ScopedLogCapture cap;
+        w.Step(1.0f / 60.0f);  // the first frame starts it; steps begin with the next
+        s->steps = 0;
+        for (int i = 0; i < c.frames; ++i) w.Step(1.0f / 60.0f);
+        EXPECT_EQ(s->steps, c.steps);
+        EXPECT_EQ(cap.Count("physics cannot keep up"), c.timeScale > 100 ? 1u : 0u);
+    }
+}
+
 TEST(LifecycleErrors, ThrowingHookIsLoggedAndPlayGoesOn) {
     World w;
     ScopedLogCapture cap;
