@@ -44,9 +44,24 @@ struct IconName {
 constexpr IconName kIcons[] = {{"gift", Icon::Gift},   {"coin", Icon::Coin}, {"star", Icon::Star},
                                {"arrow", Icon::Arrow}, {"check", Icon::Check}, {"plus", Icon::Plus},
                                {"lock", Icon::Lock}};
-}  // namespace
 
-Image MakeProceduralSprite(const nlohmann::json& d) {
+// "color": [r, g, b] or [r, g, b, a] in 0..1 multiplies the drawn shape, so a white
+// icon can come in the colour of what it stands for.
+void Tint(Image& image, const nlohmann::json& d) {
+    auto it = d.find("color");
+    if (it == d.end()) return;
+    if (!it->is_array() || (it->size() != 3 && it->size() != 4))
+        throw GameError("sprite \"color\" must be [r, g, b] or [r, g, b, a], found " + JsonKind(*it));
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < it->size(); ++i) {
+        if (!(*it)[i].is_number()) throw GameError("sprite \"color\" must hold numbers, found " + JsonKind((*it)[i]));
+        c[i] = std::clamp((*it)[i].get<float>(), 0.0f, 1.0f);
+    }
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        image.rgba[i] = static_cast<uint8_t>(static_cast<float>(image.rgba[i]) * c[i % 4] + 0.5f);
+}
+
+Image MakeShape(const nlohmann::json& d) {
     if (!d.is_object()) throw GameError("\"procedural\" must be an object, found " + JsonKind(d));
     auto kindIt = d.find("kind");
     if (kindIt == d.end() || !kindIt->is_string()) throw GameError("a procedural sprite needs a \"kind\" string");
@@ -63,6 +78,13 @@ Image MakeProceduralSprite(const nlohmann::json& d) {
     std::string kinds = "rounded_box, circle, ring, soft_disc";
     for (const IconName& i : kIcons) kinds += std::string(", ") + i.name;
     throw GameError("unknown procedural sprite kind \"" + kind + "\" (expected one of " + kinds + ")");
+}
+}  // namespace
+
+Image MakeProceduralSprite(const nlohmann::json& d) {
+    Image image = MakeShape(d);
+    Tint(image, d);
+    return image;
 }
 
 void SpriteAsset::Loaded() {
