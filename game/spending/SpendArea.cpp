@@ -168,7 +168,10 @@ void SpendArea::onItemReach(Item* item) {
 void SpendArea::SaveData() {
     sw::SettingsStore& store = sw::StoreOf(world());
     const std::string key = SaveKey();
-    for (const auto& [type, count] : *RequiredItems_dict) store.SetInt(key + ItemTypeName(type), count);
+    // Items on their way have already left the carrier, whose save no longer counts them:
+    // they are saved as paid, so a quit while they fly loses none.
+    for (const auto& [type, count] : *RequiredItems_dict)
+        store.SetInt(key + ItemTypeName(type), count - inFlight_[Slot(type)]);
 }
 
 void SpendArea::Finish() {

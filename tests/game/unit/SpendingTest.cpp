@@ -1,6 +1,13 @@
 // Spend areas, build and upgrade areas, resource panels, the factory ladder and the
 // building registry.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "GameFixture.h"
+#include "engine/content/Content.h"
+#include "engine/platform/EngineTypes.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -455,6 +462,32 @@ TEST_F(Spending, RegistryFindsBuildingsByTypeUntilTheLevelChanges) {
     LevelLoad::OnSceneChange.Invoke();
     EXPECT_EQ(BuildingTag::Buildings, nullptr);
     EXPECT_THROW(BuildingTag::GetFactory(BuildingType::Factory_gift1), sw::GameError);
+}
+
+// ---- before play ------------------------------------------------------------------------
+
+TEST(SpendingContent, CheckReportsATargetThatIsNotABuildingAndDuplicateIdentifiers) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("sw_spend_check_" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    std::ofstream(root / "build.json") << R"({"scenes": ["scenes/yard.json"]})";
+    std::ofstream(root / "scenes/yard.json") << R"({"objects": [
+      {"name": "Rock", "components": [{"type": "SphereCollider"}]},
+      {"name": "Area", "components": [{"type": "StableIdentifier", "Id": "11111111-2222-4333-8444-555555555555"},
+                                      {"type": "BuildArea", "UnlockTarget": "Rock"}]},
+      {"name": "Twin", "components": [{"type": "StableIdentifier", "Id": "11111111-2222-4333-8444-555555555555"}]}
+    ]})";
+    sw::World scratch;
+    sw::Content content(root, scratch);
+    std::vector<std::string> problems;
+    EXPECT_FALSE(content.CheckAll(problems));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "scenes/yard.json: Area (BuildArea): invalid cast: UnlockTarget Rock (SphereCollider) is not a building",
+                            "scenes/yard.json: Twin (StableIdentifier): duplicate stable identifier "
+                            "11111111-2222-4333-8444-555555555555, also used by Area (StableIdentifier)"}));
+    fs::remove_all(root);
 }
 
 }  // namespace
