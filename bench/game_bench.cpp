@@ -1,5 +1,6 @@
 // One frame of the game scene with 2,000 items lying on shelves and 200 in flight between
-// two holders: nanoseconds per frame and heap allocations per frame.
+// two holders, and one with 20 spend areas draining carriers at once: nanoseconds per
+// frame and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,8 +9,14 @@
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
+#include "engine/physics/Collider.h"
+#include "engine/store/StableIdentifier.h"
 #include "game/GameSetup.h"
+#include "game/items/Carrier.h"
 #include "game/items/ItemSpawner.h"
+#include "game/spending/BuildArea.h"
+#include "game/spending/Factory.h"
+#include "game/spending/ResourcePanel.h"
 #include "support/AllocCounter.h"
 
 namespace {
@@ -100,6 +107,108 @@ void BM_GameFrame(benchmark::State& state) {
     ResetGameStatics();
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+// Keeps every area draining: a drain that has handed over what its carrier held is
+// restarted with the carrier's pile topped up, as a player coming back would.
+class Feeder : public sw::Behaviour {
+    SW_TYPE(Feeder)
+public:
+    std::vector<sw::Ref<BuildArea>> areas;
+    std::vector<sw::Ref<Carrier>> carriers;
+    sw::Ref<Item> Template;
+    void Update() override {
+        for (size_t i = 0; i < areas.size(); ++i) {
+            BuildArea* a = areas[i].Get();
+            Carrier* c = carriers[i].Get();
+            if (!a || !c || a->CurrentDeplition) continue;
+            while (c->ItemCount(ItemType::Gift1) < 12) c->ItemArrive(Template->Create(c->StorePoint.Get(), Vec3(0.0f)));
+            c->TouchCallback.Invoke(false);
+        }
+    }
+    static void Describe(sw::Schema<Feeder>&) {}
+};
+SW_DEFINE_TYPE(Feeder)
+
+void BM_GameFrameSpendAreas(benchmark::State& state) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    ResetGameStatics();
+    sw::EngineOptions o;
+    o.headless = true;
+    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench-areas").string();
+    std::filesystem::remove_all(o.dataDir);
+    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
+    sw::Engine engine(o);
+    auto* content = engine.Init() ? engine.world().Service<sw::Content>() : nullptr;
+    const sw::GameObject* areaTemplate = content ? content->Template("templates/spending/build_area.json") : nullptr;
+    const sw::GameObject* giftTemplate = content ? content->Template("templates/items/Gift1.json") : nullptr;
+    if (!content || !content->LoadSceneByIndex(1) || !areaTemplate || !giftTemplate) {
+        state.SkipWithError("the game scene or the area template did not load");
+        return;
+    }
+    sw::World& w = engine.world();
+    constexpr int kAreas = 20;
+    sw::GameObject* yard = w.CreateObject("Yard");
+    yard->SetActive(false);  // areas take their identifiers and targets before they come up
+    auto* feeder = w.CreateObject("Feeder")->AddComponent<Feeder>();
+    feeder->Template = giftTemplate->GetComponent<Item>();
+    auto* building = w.CreateObject("Building")->AddComponent<Factory>();
+    for (int i = 0; i < kAreas; ++i) {
+        const glm::vec3 at(-12.0f + 6.0f * float(i % 5), 0.0f, -20.0f + 8.0f * float(i / 5));
+        sw::GameObject* go = w.Instantiate(*areaTemplate, &yard->transform());
+        go->transform().SetPosition(at);
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i + 1);
+        go->GetComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse(id);
+        auto* area = go->GetComponent<BuildArea>();
+        area->UnlockTarget = building;
+        area->RequiredItems = {{ItemType::Gift1, 1000000}};
+        area->DepleteRate = 0.05f;
+        sw::GameObject* c = w.CreateObject("Carrier " + std::to_string(i));
+        c->SetTag("Carrier");
+        c->transform().SetPosition(at);
+        sw::GameObject* pile = w.CreateObject("Pile", &c->transform());
+        auto* carrier = c->AddComponent<Carrier>();
+        carrier->StorePoint = &pile->transform();
+        feeder->areas.emplace_back(area);
+        feeder->carriers.emplace_back(carrier);
+    }
+    yard->SetActive(true);
+    w.Step(1.0f / 60.0f);  // the carriers' first frame makes their stacks
+    for (size_t i = 0; i < feeder->areas.size(); ++i) {
+        auto* col = feeder->carriers[i]->gameObject().AddComponent<sw::SphereCollider>();
+        col->isTrigger = true;
+        feeder->areas[i]->OnTriggerEnter(*col);
+    }
+    // The second run hides the panels: what the drains cost without their floating UI.
+    const bool panels = state.range(0) != 0;
+    if (!panels)
+        for (const auto& a : feeder->areas) a->resourcePanel->gameObject().SetActive(false);
+    for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
+
+    long long allocs = 0;
+    double ns = 0;
+    int64_t frames = 0;
+    int flying = 0;
+    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
+    for (auto _ : state) {
+        if (trap && frames == 10) ArmAllocTrap(true);
+        const long long before = AllocCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Step(1.0f / 60.0f);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += AllocCount() - before;
+        ++frames;
+    }
+    for (const auto& a : feeder->areas) flying += a->InFlight(ItemType::Gift1);
+    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["areas_draining"] = kAreas;
+    state.counters["panels_shown"] = panels ? kAreas : 0;
+    state.counters["items_in_flight"] = flying;
+    ResetGameStatics();
+}
+BENCHMARK(BM_GameFrameSpendAreas)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

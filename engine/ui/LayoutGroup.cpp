@@ -36,11 +36,8 @@ void LayoutGroup::Arrange() {
     const bool expand[2] = {childForceExpandWidth, childForceExpandHeight};
     const glm::vec2 align = AlignmentFactors(childAlignment);
 
-    struct Child {
-        RectTransform* rt;
-        glm::vec2 size;
-    };
-    std::vector<Child> children;
+    std::vector<Child>& children = children_;  // kept between calls: no allocation per layout
+    children.clear();
     for (Transform* t : transform().children()) {
         if (!t->gameObject().activeSelf()) continue;
         if (auto* rt = t->gameObject().GetComponent<RectTransform>()) {

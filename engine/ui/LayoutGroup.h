@@ -2,6 +2,8 @@
 // Arranges the active children of a rect in a row or a column, like a flex box without
 // wrapping. A child keeps its own size on an axis the group does not control; with
 // force-expand the spare room is shared out as equal extra space per child.
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
@@ -46,6 +48,13 @@ public:
 
 protected:
     virtual int mainAxis() const { return 0; }  // 0: a row, 1: a column
+
+private:
+    struct Child {
+        RectTransform* rt;
+        glm::vec2 size;
+    };
+    std::vector<Child> children_;
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {
