@@ -4,6 +4,7 @@
 // developer key completes the area the player stands in.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,23 @@ BuildArea* Area(sw::World& w, const char* path) {
 int Remaining(BuildArea* a, ItemType t) {
     auto it = a->RequiredItems_dict->find(t);
     return it == a->RequiredItems_dict->end() ? 0 : it->second;
+}
+
+// The int under `key` as the save file on disk holds it now, read beside the running
+// game (which keeps the store itself to one game at a time); -1 when absent.
+int IntOnDisk(const std::string& dataDir, const std::string& key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2((dataDir + "/save.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 void PressKey(sw::World& w, SDL_Keycode key) {
@@ -190,7 +208,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
                 // The frame after completion, before any quit or focus loss, the flag is
                 // already in the file: a process killed now keeps the building.
                 if (flagOnDisk < 0 && area && !area->gameObject().activeSelf())
-                    flagOnDisk = PrefsCodec::GetBool(*sw::SettingsStore::Open(data), kFactoryAreaId);
+                    flagOnDisk = IntOnDisk(data, kFactoryAreaId);
                 walk.Step(w);
             },
             [&](sw::World& w) {
