@@ -42,16 +42,42 @@ public:
 };
 SW_DEFINE_TYPE(Juggler)
 
-void BM_GameFrame(benchmark::State& state) {
+// Headless engine options on a fresh data directory of the benchmark's own.
+sw::EngineOptions BenchOptions(const char* dataDirName) {
     sw::RegisterEngineTypes();
     RegisterGameTypes();
     ResetGameStatics();
     sw::EngineOptions o;
     o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench").string();
+    o.dataDir = (std::filesystem::temp_directory_path() / dataDirName).string();
     std::filesystem::remove_all(o.dataDir);
     o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    sw::Engine engine(o);
+    return o;
+}
+
+// Steps the world once per iteration: wall time and heap allocations per frame. With
+// SW_ALLOC_TRAP set, every allocation from the 10th frame on calls AllocTrap().
+void MeasureFrames(benchmark::State& state, sw::World& w) {
+    long long allocs = 0;
+    double ns = 0;
+    int64_t frames = 0;
+    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
+    for (auto _ : state) {
+        if (trap && frames == 10) ArmAllocTrap(true);
+        const long long before = AllocCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Step(1.0f / 60.0f);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += AllocCount() - before;
+        ++frames;
+    }
+    ArmAllocTrap(false);
+    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    sw::Engine engine(BenchOptions("sleighworks-bench"));
     if (!engine.Init() || !engine.world().Service<sw::Content>()->LoadSceneByIndex(1)) {
         state.SkipWithError("the game scene did not load");
         return;
@@ -87,21 +113,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 120; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
 
-    long long allocs = 0;
-    double ns = 0;
-    int64_t frames = 0;
-    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
-    for (auto _ : state) {
-        if (trap && frames == 10) ArmAllocTrap(true);
-        const long long before = AllocCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        w.Step(1.0f / 60.0f);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += AllocCount() - before;
-        ++frames;
-    }
-    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    MeasureFrames(state, w);
     state.counters["items_lying"] = lying;
     state.counters["routines"] = static_cast<double>(w.routines().ActiveCount());
     ResetGameStatics();
@@ -130,15 +142,7 @@ public:
 SW_DEFINE_TYPE(Feeder)
 
 void BM_GameFrameSpendAreas(benchmark::State& state) {
-    sw::RegisterEngineTypes();
-    RegisterGameTypes();
-    ResetGameStatics();
-    sw::EngineOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench-areas").string();
-    std::filesystem::remove_all(o.dataDir);
-    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    sw::Engine engine(o);
+    sw::Engine engine(BenchOptions("sleighworks-bench-areas"));
     auto* content = engine.Init() ? engine.world().Service<sw::Content>() : nullptr;
     const sw::GameObject* areaTemplate = content ? content->Template("templates/spending/build_area.json") : nullptr;
     const sw::GameObject* giftTemplate = content ? content->Template("templates/items/Gift1.json") : nullptr;
@@ -186,23 +190,9 @@ void BM_GameFrameSpendAreas(benchmark::State& state) {
         for (const auto& a : feeder->areas) a->resourcePanel->gameObject().SetActive(false);
     for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
 
-    long long allocs = 0;
-    double ns = 0;
-    int64_t frames = 0;
+    MeasureFrames(state, w);
     int flying = 0;
-    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
-    for (auto _ : state) {
-        if (trap && frames == 10) ArmAllocTrap(true);
-        const long long before = AllocCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        w.Step(1.0f / 60.0f);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += AllocCount() - before;
-        ++frames;
-    }
     for (const auto& a : feeder->areas) flying += a->InFlight(ItemType::Gift1);
-    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     state.counters["areas_draining"] = kAreas;
     state.counters["panels_shown"] = panels ? kAreas : 0;
     state.counters["items_in_flight"] = flying;

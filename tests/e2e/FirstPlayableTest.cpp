@@ -9,6 +9,7 @@
 #include "engine/audio/RecordingMixer.h"
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/Camera.h"
 #include "game/GameSetup.h"
@@ -21,22 +22,6 @@
 namespace {
 
 constexpr const char* kHeapId = "5f0c2a1e-8d3b-4c6a-9e7f-1a2b3c4d5e60";
-
-std::string FreshDataDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / ("sleighworks-e2e-" + std::string(name) + "-" +
-                                                        std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    return dir.string();
-}
-
-sw::EngineOptions Headless(const std::string& dataDir, long frames) {
-    sw::EngineOptions o;
-    o.headless = true;
-    o.frames = frames;
-    o.dataDir = dataDir;
-    o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-    return o;
-}
 
 TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
     sw::RegisterEngineTypes();

@@ -11,6 +11,7 @@
 
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "engine/platform/EngineTypes.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameSetup.h"
@@ -26,22 +27,6 @@ namespace {
 constexpr const char* kFactoryAreaId = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
 constexpr const char* kGreenHouseAreaId = "1deb8324-3d36-4720-a1b9-eea1dd885b07";
 constexpr int kFactoryCost = 10;
-
-std::string FreshDataDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("sleighworks-e2e-" + std::string(name) + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    return dir.string();
-}
-
-sw::EngineOptions Headless(const std::string& dataDir, long frames) {
-    sw::EngineOptions o;
-    o.headless = true;
-    o.frames = frames;
-    o.dataDir = dataDir;
-    o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-    return o;
-}
 
 // A finger that walks the player through ground points: it goes down once, drags
 // towards the next point each frame (a drag on screen is a walk on screen: right is +x,
