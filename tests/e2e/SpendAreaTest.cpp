@@ -219,13 +219,19 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
     // Run 3: built at load, the chained area open, the factory's upgrade on offer; the
     // developer key completes the greenhouse area the player walks into.
     {
-        Walker walk{{{0, -32}}};
+        Walker walk;
         long pressed = -1;
         bool chainRestored = false;
         Run(
-            240,
+            300,
             [&](sw::World& w) {
-                if (w.clock().frameCount == 2) chainRestored = Area(w, "Buildings/GreenHouseArea")->gameObject().activeSelf();
+                if (w.clock().frameCount == 2) {
+                    BuildArea* next = Area(w, "Buildings/GreenHouseArea");
+                    chainRestored = next->gameObject().activeSelf();
+                    const glm::vec3 at = next->transform().position();
+                    walk.points = {{at.x, at.z}};  // straight into the area, wherever it lies
+                }
+                if (walk.points.empty()) return;
                 walk.Step(w);
                 if (walk.done && pressed < 0 && static_cast<long>(w.clock().frameCount) > walk.doneFrame + 5) {
                     PressKey(w, SDLK_b);
