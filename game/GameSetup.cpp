@@ -59,6 +59,9 @@ void RegisterGameTypes() {
     r.Ensure<Factory>();
     r.Ensure<PlaceholderFactory>();
     r.Ensure<BuildingTag>();
+    // Every level is played; the player starts at its level 0 and research raises it.
+    r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);
+    r.SetLevelsReached(PlayerController::kPlayerLevels, 1);
 }
 
 void ResetGameStatics() {

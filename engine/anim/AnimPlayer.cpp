@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
 
 namespace sw {
 
@@ -69,6 +70,19 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
                 if (t->gameObject().activeSelf() != v.active) t->gameObject().SetActive(v.active);
                 break;
         }
+    }
+}
+
+void AnimPlayer::CheckEventReceivers(const AnimPlayer& player, const AnimationClip& clip, const std::string& where,
+                                     ReadContext& ctx) {
+    const GameObject& go = player.gameObject();
+    for (const AnimationEvent& e : clip.events) {
+        bool received = false;
+        for (const auto& c : go.components())
+            if (dynamic_cast<const Behaviour*>(c.get()) && c->GetTypeInfo()->FindOperation(e.functionName)) received = true;
+        if (!received)
+            ctx.Error("expected a behaviour on " + go.transform().Path() + " with the operation \"" + e.functionName +
+                      "\" that the event at " + nlohmann::json(e.time).dump() + " s of " + where + " calls, found none");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/anim/AnimationOutput.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/anim/AnimationClip.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 namespace sw {
 
 class AnimSystem;
+class ReadContext;
 class Transform;
 
 class AnimPlayer : public Behaviour {
@@ -24,6 +26,11 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+
+    // Content check: every event of `clip` reaches a behaviour on `player`'s object
+    // (`where` names the clip for the message).
+    static void CheckEventReceivers(const AnimPlayer& player, const AnimationClip& clip, const std::string& where,
+                                    ReadContext& ctx);
 
 protected:
     // Finds the object of every path ("" is this object); a path with no object is

@@ -1,5 +1,7 @@
 #include "engine/anim/Animation.h"
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 
 namespace sw {
@@ -57,6 +59,24 @@ void Animation::Advance(float dt) {
     world().Guard(*this, "animation", [&] { player_->Update(dt, events()); });
     advancing_ = false;
     Apply(player_->Output());
+}
+
+void Animation::CheckEvents(const Animation& a, ReadContext& ctx) {
+    std::vector<const AnimationClipAsset*> all;
+    for (const auto& c : a.clips) all.push_back(c.Get());
+    all.push_back(a.clip.Get());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const AnimationClipAsset* c = all[i];
+        if (!c || !c->Clip() || std::find(all.begin(), all.begin() + i, c) != all.begin() + i) continue;
+        const bool isDefault = i + 1 == all.size();
+        ScopedPath field(ctx, isDefault ? "clip" : "clips");
+        if (isDefault) {
+            CheckEventReceivers(a, *c->Clip(), c->path(), ctx);
+        } else {
+            ScopedPath entry(ctx, "[" + std::to_string(i) + "]");
+            CheckEventReceivers(a, *c->Clip(), c->path(), ctx);
+        }
+    }
 }
 
 }  // namespace sw

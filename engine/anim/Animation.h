@@ -35,8 +35,10 @@ public:
     static void Describe(Schema<Animation>& s) {
         s.Field("clips", &Animation::clips)
             .Field("clip", &Animation::clip)
-            .Field("playAutomatically", &Animation::playAutomatically);
+            .Field("playAutomatically", &Animation::playAutomatically)
+            .Validate(&Animation::CheckEvents);
     }
+    static void CheckEvents(const Animation& a, ReadContext& ctx);
 
 private:
     // The player, made from the clip fields on first need.

@@ -1,5 +1,7 @@
 #include "engine/anim/Animator.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -116,6 +118,19 @@ void Animator::Advance(float dt) {
     if (instance_.get() != rt) return;
     if (!BoundTo(rt->Paths())) BindPaths(rt->Paths());
     Apply(rt->Output());
+}
+
+void Animator::CheckEvents(const Animator& a, ReadContext& ctx) {
+    const AnimatorControllerAsset* asset = a.Controller.Get();
+    if (!asset || !asset->Controller()) return;
+    ScopedPath p(ctx, "Controller");
+    std::vector<const AnimationClip*> seen;  // states may share a clip: report it once
+    for (const AnimatorLayer& layer : asset->Controller()->layers)
+        for (const AnimatorState& state : layer.states) {
+            if (!state.clip || std::find(seen.begin(), seen.end(), state.clip.get()) != seen.end()) continue;
+            seen.push_back(state.clip.get());
+            CheckEventReceivers(a, *state.clip, "the state \"" + state.name + "\" of " + asset->path(), ctx);
+        }
 }
 
 }  // namespace sw

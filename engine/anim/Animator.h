@@ -47,8 +47,10 @@ public:
     void Advance(float dt) override;
 
     static void Describe(Schema<Animator>& s) {
-        s.Field("Controller", &Animator::Controller).Field("speed", &Animator::speed);
+        s.Field("Controller", &Animator::Controller).Field("speed", &Animator::speed).Validate(&Animator::CheckEvents);
     }
+
+    static void CheckEvents(const Animator& a, ReadContext& ctx);
 
 private:
     // The runtime, made on first need; throws when there is no controller.

@@ -21,16 +21,22 @@ using nlohmann::json;
 namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Runs the authoring checks of every component of one file's objects; keys claimed
-// unique are unique per file.
+// Runs the authoring checks of every component of one file's objects (template copies
+// included); keys claimed unique are unique per file. Problems name the JSON path of the
+// entry that made the object.
 class FileCheck : public ContentCheck {
 public:
-    FileCheck(std::string file, std::function<void(const std::string&)> report)
-        : file_(std::move(file)), report_(std::move(report)) {}
-    void Problem(const Component& c, const std::string& what) override { report_(file_ + ": " + c.Label() + ": " + what); }
+    FileCheck(JsonReadContext& ctx, const ObjectBuilder& builder) : ctx_(ctx), builder_(builder) {}
+    void Problem(const Component& c, const std::string& what) override {
+        ctx_.SetPath(builder_.EntryPath(c.gameObject()));
+        ctx_.Error(c.Label() + ": " + what);
+        ctx_.SetPath({});
+    }
     void Unique(const Component& c, std::string_view kind, const std::string& key) override {
-        auto [it, added] = claimed_.try_emplace(std::string(kind) + '\n' + key, c.Label());
-        if (!added) Problem(c, "duplicate " + std::string(kind) + " " + key + ", also used by " + it->second);
+        ctx_.SetPath(builder_.EntryPath(c.gameObject()));
+        auto [it, added] = claimed_.try_emplace(std::string(kind) + '\n' + key, c.Label() + " (" + ctx_.PathText() + ")");
+        ctx_.SetPath({});
+        if (!added) Problem(c, "expected each " + std::string(kind) + " once in the file, found " + key + " also on " + it->second);
     }
     void Walk(const GameObject& go) {
         for (const auto& c : go.components())
@@ -40,8 +46,8 @@ public:
     }
 
 private:
-    std::string file_;
-    std::function<void(const std::string&)> report_;
+    JsonReadContext& ctx_;
+    const ObjectBuilder& builder_;
     std::unordered_map<std::string, std::string> claimed_;
 };
 std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -142,9 +148,10 @@ GameObject* Content::BuildTemplate(const std::string& path, const json& j) {
     if (root) {
         e.root = root;
         builder.ResolveReferences();
-        if (checking_) RunChecks(path, builder.roots());
+        if (checking_) RunChecks(ctx, builder);
     }
     e.loading = false;
+    NoteAuthored(path, builder);
     if (!root || errors_.size() != errorsBefore) {
         e.failed = true;
         return nullptr;
@@ -226,6 +233,7 @@ Asset* Content::BuildAsset(const std::string& path, const json& j) {
         e.asset.reset();
         return nullptr;
     }
+    if (checking_) authored_.push_back({path, {}, e.asset.get(), type});
     return e.asset.get();
 }
 
@@ -341,7 +349,8 @@ bool Content::BuildScene(const std::string& shown, const json& j, int buildIndex
         }
     }
     builder.ResolveReferences();
-    if (checking_) RunChecks(shown, builder.roots());
+    if (checking_) RunChecks(ctx, builder);
+    NoteAuthored(shown, builder);
     if (errors_.size() != errorsBefore) return false;  // built, but never activated
     if (activate) world_.ActivateScene(handle);
     return true;
@@ -409,14 +418,54 @@ bool Content::CheckAll(std::vector<std::string>& problems) {
     return errors_.empty();
 }
 
-void Content::RunChecks(const std::string& shown, const std::vector<GameObject*>& roots) {
-    FileCheck check(shown, [this](const std::string& m) { Report(m); });
-    for (const GameObject* root : roots)
+void Content::RunChecks(JsonReadContext& ctx, const ObjectBuilder& builder) {
+    FileCheck check(ctx, builder);
+    for (const GameObject* root : builder.roots())
         if (root) check.Walk(*root);
+}
+
+void Content::NoteAuthored(const std::string& file, const ObjectBuilder& builder) {
+    if (!checking_) return;
+    for (const ObjectBuilder::Authored& a : builder.authored())
+        authored_.push_back({file, a.path, a.component, a.component->GetTypeInfo()});
+}
+
+void Content::CheckLevelTables() {
+    const TypeRegistry& registry = TypeRegistry::Instance();
+    std::unordered_map<std::string, long long> reached;
+    auto reach = [&](const std::string& kind) -> long long& {
+        auto [it, fresh] = reached.try_emplace(kind, 0);
+        if (fresh) it->second = registry.LevelsReached(kind);
+        return it->second;
+    };
+    std::vector<const FieldInfo*> fields;
+    for (const Authored& a : authored_) {
+        fields.clear();
+        a.type->AllFields(fields);
+        for (const FieldInfo* f : fields)
+            if (!f->setsLevel.empty()) reach(f->setsLevel) = std::max(reach(f->setsLevel), f->IntValue(a.object).value_or(0) + 1);
+    }
+    for (const Authored& a : authored_) {
+        fields.clear();
+        a.type->AllFields(fields);
+        for (const FieldInfo* f : fields) {
+            if (f->perLevel.empty()) continue;
+            const long long need = reach(f->perLevel);
+            const size_t have = f->Length(a.object).value_or(0);
+            if (static_cast<long long>(have) >= need) continue;
+            JsonReadContext ctx(a.file, [this](const std::string& m) { Report(m); });
+            std::vector<std::string> path = a.path;
+            path.push_back(f->name);
+            ctx.SetPath(std::move(path));
+            ctx.Error("expected an entry for each of the " + std::to_string(need) + " " + f->perLevel +
+                      " level(s) that can be reached, found " + std::to_string(have));
+        }
+    }
 }
 
 void Content::CheckEverything() {
     Call call(*this);
+    checking_ = true;
     const std::vector<std::string>& listed = BuildScenes();
     for (const std::string& p : buildProblems_) Report(p);
     std::set<std::string> done;
@@ -444,6 +493,7 @@ void Content::CheckEverything() {
         else
             BuildTemplate(rel, *j);
     }
+    CheckLevelTables();
 }
 
 }  // namespace sw

@@ -134,7 +134,11 @@ private:
     void Resolve(JsonReadContext& ctx, const ObjectBuilder* builder);
     void CheckEverything();
     // Runs every component's authoring checks over the objects of one file.
-    void RunChecks(const std::string& shown, const std::vector<GameObject*>& roots);
+    void RunChecks(JsonReadContext& ctx, const ObjectBuilder& builder);
+    // Keeps what a file authored for the checks that need all of the content first.
+    void NoteAuthored(const std::string& file, const ObjectBuilder& builder);
+    // Per-level tables shorter than the levels content can reach.
+    void CheckLevelTables();
 
     std::filesystem::path root_;
     World& world_;
@@ -148,6 +152,13 @@ private:
     int depth_ = 0;
     bool logErrors_ = true;
     bool checking_ = false;  // the scratch loader of CheckAll: authoring checks run
+    struct Authored {
+        std::string file;
+        std::vector<std::string> path;  // JSON path of the component or asset in the file
+        const void* object;
+        const TypeInfo* type;
+    };
+    std::vector<Authored> authored_;  // while checking
 };
 
 }  // namespace sw

@@ -35,6 +35,7 @@ public:
     std::vector<Pending> TakePending() { return std::exchange(pending_, {}); }
     // Puts the path back to where a deferred reference was written.
     void SetPath(std::vector<std::string> path) { path_ = std::move(path); }
+    const std::vector<std::string>& path() const { return path_; }
     // objects[2].components[0].Speed; keys that are not plain words are quoted.
     std::string PathText() const;
     const std::string& file() const { return file_; }

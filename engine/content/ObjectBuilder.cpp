@@ -45,6 +45,7 @@ GameObject* ObjectBuilder::Build(const json& j, Transform* parent) {
         return nullptr;
     }
     GameObject* go = j.contains("template") ? PlaceTemplate(j, parent) : MakeObject(j, parent);
+    if (go) entries_[go] = ctx_.path();
     if (go && !parent) roots_.push_back(go);
     return go;
 }
@@ -224,6 +225,8 @@ void ObjectBuilder::ReadComponent(const json& entry, GameObject& go, TemplateCom
             b->SetEnabled(it->get<bool>());  // no hooks while building
     }
     ReadFieldsFromJson(*type, entry, c, ctx_);
+    if (std::none_of(authored_.begin(), authored_.end(), [c](const Authored& a) { return a.component == c; }))
+        authored_.push_back({c, ctx_.path()});
 }
 
 GameObject* ObjectBuilder::Find(std::string_view path) const {
@@ -246,6 +249,20 @@ GameObject* ObjectBuilder::Find(std::string_view path) const {
     return nullptr;
 }
 
-void ObjectBuilder::ResolveReferences() { content_.Resolve(ctx_, this); }
+void ObjectBuilder::ResolveReferences() {
+    content_.Resolve(ctx_, this);
+    for (const Authored& a : authored_) {
+        ctx_.SetPath(a.path);
+        CheckFields(*a.component->GetTypeInfo(), a.component, ctx_);
+    }
+    ctx_.SetPath({});
+}
+
+std::vector<std::string> ObjectBuilder::EntryPath(const GameObject& go) const {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (auto it = entries_.find(&t->gameObject()); it != entries_.end()) return it->second;
+    return {};
+}
+
 
 }  // namespace sw

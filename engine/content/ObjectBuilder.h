@@ -3,6 +3,7 @@
 // templates with their overrides, components and their fields) and resolves the file's
 // references once all of its objects exist. Nothing it builds runs hooks.
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -24,8 +25,18 @@ public:
 
     // One object (or placed template) with its children; null when it could not be made.
     GameObject* Build(const nlohmann::json& j, Transform* parent);
-    // Resolves every reference read so far against the objects of this file.
+    // Resolves every reference read so far against the objects of this file, then runs
+    // the checks of every component this file authored.
     void ResolveReferences();
+    // A component entry this file authored and the JSON path it was written at.
+    struct Authored {
+        const Component* component;
+        std::vector<std::string> path;
+    };
+    const std::vector<Authored>& authored() const { return authored_; }
+    // The JSON path of the entry that made `go` (for an object inside a placed copy, that
+    // of the placement).
+    std::vector<std::string> EntryPath(const GameObject& go) const;
     const std::vector<GameObject*>& roots() const { return roots_; }
     bool buildsTemplate() const { return asTemplate_; }
     // An object of this file by path: from a root name in a scene ("Player/Pile"),
@@ -56,6 +67,8 @@ private:
     JsonReadContext& ctx_;
     bool asTemplate_;
     std::vector<GameObject*> roots_;
+    std::vector<Authored> authored_;
+    std::unordered_map<const GameObject*, std::vector<std::string>> entries_;
 };
 
 }  // namespace sw

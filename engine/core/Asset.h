@@ -13,6 +13,7 @@ class Schema;
 
 class Asset : public Object {
 public:
+    static constexpr const char* kTypeName = "asset";  // any asset, for references that take one
     ~Asset() override = default;
     virtual const TypeInfo* GetTypeInfo() const = 0;
     // Called once after the asset's fields were read.

@@ -126,3 +126,18 @@ void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* obj
 }
 
 }  // namespace sw
+
+namespace sw {
+
+void CheckFields(const TypeInfo& type, const void* object, ReadContext& ctx) {
+    std::vector<const FieldInfo*> fields;
+    type.AllFields(fields);
+    for (const FieldInfo* f : fields) {
+        ScopedPath p(ctx, f->name);
+        f->Check(object, ctx);
+    }
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (const auto& check : t->validators) check(object, ctx);
+}
+
+}  // namespace sw

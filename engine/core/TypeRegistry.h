@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <stdexcept>
@@ -64,7 +65,18 @@ public:
     virtual ~FieldInfo() = default;
     virtual void Read(const nlohmann::json& j, void* object, ReadContext& ctx) const = 0;
     virtual void Copy(const void* from, void* to, const CloneMap& map) const = 0;
+    // Checks run once every reference of the file is set (a binding's receiver exists...).
+    virtual void Check(const void*, ReadContext&) const {}
+    // Entries of a list field, for tables indexed by a level.
+    virtual std::optional<size_t> Length(const void*) const { return std::nullopt; }
+    // An int field's value, for fields that name a level.
+    virtual std::optional<long long> IntValue(const void*) const { return std::nullopt; }
     std::string name;
+    // A table with one entry per level of this kind ("level", "player"...): it must reach
+    // every level of that kind that content can set (see TypeRegistry::SetLevelsReached).
+    std::string perLevel;
+    // This int field sets a level of the named kind, so that level can be reached.
+    std::string setsLevel;
 };
 
 class ContentCheck;
@@ -87,6 +99,9 @@ public:
     std::vector<Operation> operations;
     // Authoring checks run by --check-content on every component of this type.
     std::vector<std::function<void(const Component&, ContentCheck&)>> checks;
+    // Checks of a whole value once its file's references are set, at every load (an
+    // animator's clip events need a receiver on its object...).
+    std::vector<std::function<void(const void*, ReadContext&)>> validators;
 
     // Every field including those of base types, base first.
     void AllFields(std::vector<const FieldInfo*>& out) const;
@@ -109,8 +124,17 @@ public:
     const TypeInfo* Find(std::type_index t) const;
     std::vector<const TypeInfo*> All() const;
 
+    // Levels of a kind that are reachable whatever content says (the game's levels, the
+    // player's first level); fields marked SetsLevel raise the count from content.
+    void SetLevelsReached(const std::string& kind, int count) { levelsReached_[kind] = count; }
+    int LevelsReached(const std::string& kind) const {
+        auto it = levelsReached_.find(kind);
+        return it == levelsReached_.end() ? 0 : it->second;
+    }
+
 private:
     TypeInfo& Add(std::string name, std::type_index t);
+    std::unordered_map<std::string, int> levelsReached_;
     std::unordered_map<std::string, std::unique_ptr<TypeInfo>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
@@ -244,6 +268,14 @@ struct FieldTraits<std::vector<T>> {
         b.resize(a.size());
         for (size_t i = 0; i < a.size(); ++i) FieldTraits<T>::Copy(a[i], b[i], m);
     }
+    static void Check(const std::vector<T>& v, ReadContext& ctx)
+        requires requires(const T& e) { FieldTraits<T>::Check(e, ctx); }
+    {
+        for (size_t i = 0; i < v.size(); ++i) {
+            ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+            FieldTraits<T>::Check(v[i], ctx);
+        }
+    }
 };
 
 template <class T, size_t N>
@@ -269,6 +301,7 @@ template <DescribedRecord T>
 struct FieldTraits<T> {
     static void Read(const nlohmann::json& j, T& v, ReadContext& ctx);
     static void Copy(const T& a, T& b, const CloneMap& m);
+    static void Check(const T& v, ReadContext& ctx);
 };
 
 // References to objects, components, templates and assets.
@@ -289,19 +322,47 @@ struct FieldTraits<Ref<T>> {
 
 // ---- schemas ----------------------------------------------------------------------
 
-template <class T>
+template <class M>
+concept SizedField = requires(const M& m) { m.size(); };
+template <class M>
+concept CheckedField = requires(const M& m, ReadContext& ctx) { FieldTraits<M>::Check(m, ctx); };
+
+// A field of T stored in the member `member` of type M (of T or one of its bases C).
+template <class T, class M, class C>
 class MemberField : public FieldInfo {
 public:
-    using Accessor = void* (*)(void*);
-    MemberField(std::string n, std::function<void(const nlohmann::json&, void*, ReadContext&)> read,
-                std::function<void(const void*, void*, const CloneMap&)> copy)
-        : FieldInfo(std::move(n)), read_(std::move(read)), copy_(std::move(copy)) {}
-    void Read(const nlohmann::json& j, void* o, ReadContext& ctx) const override { read_(j, o, ctx); }
-    void Copy(const void* a, void* b, const CloneMap& m) const override { copy_(a, b, m); }
+    MemberField(std::string n, M C::*member) : FieldInfo(std::move(n)), member_(member) {}
+    void Read(const nlohmann::json& j, void* o, ReadContext& ctx) const override {
+        FieldTraits<M>::Read(j, Of(o), ctx);
+    }
+    void Copy(const void* a, void* b, const CloneMap& m) const override {
+        FieldTraits<M>::Copy(Of(a), Of(b), m);
+    }
+    void Check(const void* o, ReadContext& ctx) const override {
+        if constexpr (CheckedField<M>) FieldTraits<M>::Check(Of(o), ctx);
+    }
+    std::optional<size_t> Length(const void* o) const override {
+        if constexpr (SizedField<M>) return Of(o).size();
+        return std::nullopt;
+    }
+    std::optional<long long> IntValue(const void* o) const override {
+        if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) return static_cast<long long>(Of(o));
+        return std::nullopt;
+    }
 
 private:
-    std::function<void(const nlohmann::json&, void*, ReadContext&)> read_;
-    std::function<void(const void*, void*, const CloneMap&)> copy_;
+    M& Of(void* o) const { return static_cast<T*>(o)->*member_; }
+    const M& Of(const void* o) const { return static_cast<const T*>(o)->*member_; }
+    M C::*member_;
+};
+
+// A field copied on clone but never authored.
+template <class T, class M, class C>
+class CopiedField : public MemberField<T, M, C> {
+public:
+    using MemberField<T, M, C>::MemberField;
+    void Read(const nlohmann::json&, void*, ReadContext&) const override {}
+    void Check(const void*, ReadContext&) const override {}
 };
 
 template <class T>
@@ -318,25 +379,30 @@ public:
     template <class M, class C>
     Schema& Field(const char* name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.ownFields.push_back(std::make_unique<MemberField<T>>(
-            name,
-            [member](const nlohmann::json& j, void* o, ReadContext& ctx) {
-                FieldTraits<M>::Read(j, static_cast<T*>(o)->*member, ctx);
-            },
-            [member](const void* a, void* b, const CloneMap& m) {
-                FieldTraits<M>::Copy(static_cast<const T*>(a)->*member, static_cast<T*>(b)->*member, m);
-            }));
+        info_.ownFields.push_back(std::make_unique<MemberField<T, M, C>>(name, member));
         return *this;
     }
     // A field kept on clone but not authored (runtime state that copies carry).
     template <class M, class C>
     Schema& Copied(M C::*member) {
-        info_.ownFields.push_back(std::make_unique<MemberField<T>>(
-            std::string("~") + std::to_string(info_.ownFields.size()),
-            [](const nlohmann::json&, void*, ReadContext&) {},
-            [member](const void* a, void* b, const CloneMap& m) {
-                FieldTraits<M>::Copy(static_cast<const T*>(a)->*member, static_cast<T*>(b)->*member, m);
-            }));
+        info_.ownFields.push_back(
+            std::make_unique<CopiedField<T, M, C>>(std::string("~") + std::to_string(info_.ownFields.size()), member));
+        return *this;
+    }
+    // Marks the field declared last: a list indexed by a level of `kind`...
+    Schema& PerLevel(const char* kind) {
+        Last().perLevel = kind;
+        return *this;
+    }
+    // ...an int that sets a level of `kind`...
+    Schema& SetsLevel(const char* kind) {
+        Last().setsLevel = kind;
+        return *this;
+    }
+    // A check of the whole value, run at every load once its file's references are set;
+    // it reports through ctx.Error, at the value's JSON path.
+    Schema& Validate(void (*check)(const T&, ReadContext&)) {
+        info_.validators.push_back([check](const void* o, ReadContext& ctx) { check(*static_cast<const T*>(o), ctx); });
         return *this;
     }
     // An operation callable by name (delayed calls, animation events, UI bindings).
@@ -352,6 +418,10 @@ public:
     }
 
 private:
+    FieldInfo& Last() {
+        if (info_.ownFields.empty()) throw std::logic_error("a field marker needs a field before it");
+        return *info_.ownFields.back();
+    }
     TypeInfo& info_;
 };
 
@@ -387,11 +457,17 @@ struct RecordSchemaHolder {
 
 void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx,
                         bool rejectUnknown = true);
+// Runs the checks of every field (under its name) and of the type and its bases.
+void CheckFields(const TypeInfo& type, const void* object, ReadContext& ctx);
 
 template <DescribedRecord T>
 void FieldTraits<T>::Read(const nlohmann::json& j, T& v, ReadContext& ctx) {
     if (!j.is_object()) return ctx.Error("expected an object, found " + JsonKind(j));
     ReadFieldsFromJson(RecordSchemaHolder<T>::Get(), j, &v, ctx);
+}
+template <DescribedRecord T>
+void FieldTraits<T>::Check(const T& v, ReadContext& ctx) {
+    CheckFields(RecordSchemaHolder<T>::Get(), &v, ctx);
 }
 template <DescribedRecord T>
 void FieldTraits<T>::Copy(const T& a, T& b, const CloneMap& m) {

@@ -1,6 +1,8 @@
 #pragma once
 // An authored event binding: {"target": "Path/To/Object", "operation": "Name"} calls the
-// registered operation of that name on every behaviour of the target that has one.
+// registered operation of that name on every behaviour of the target that has one;
+// {"asset": "assets/x.json", "operation": "Name"} calls it on an asset (an event channel
+// a button raises, for one).
 #include <string>
 #include <vector>
 
@@ -15,10 +17,16 @@ class Behaviour;
 struct UiBinding {
     Ref<GameObject> target;
     std::string operation;
+    Ref<Asset> asset = {};  // or an asset instead of a target
 
     static void Describe(Schema<UiBinding>& s) {
-        s.Field("target", &UiBinding::target).Field("operation", &UiBinding::operation);
+        s.Field("target", &UiBinding::target)
+            .Field("asset", &UiBinding::asset)
+            .Field("operation", &UiBinding::operation)
+            .Validate(&UiBinding::CheckReceiver);
     }
+    // Content checks: one receiver named, and it has the operation.
+    static void CheckReceiver(const UiBinding& b, ReadContext& ctx);
 };
 
 // Calls every binding; errors (a missing target, no such operation, a throwing

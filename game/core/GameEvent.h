@@ -20,5 +20,6 @@ public:
     void RegisterListener(const Listener& listener) { listeners += listener; }
     void UnRegisterListener(const Listener& listener) { listeners.Remove(listener); }
 
-    static void Describe(sw::Schema<GameEvent>&) {}
+    // Raise() is callable by name, so a button can raise a channel.
+    static void Describe(sw::Schema<GameEvent>& s) { s.Op("Raise", static_cast<void (GameEvent::*)()>(&GameEvent::Raise)); }
 };

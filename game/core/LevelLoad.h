@@ -18,6 +18,8 @@ public:
     static sw::Callback<> OnSceneChange;
     static constexpr const char* LevelKey = "Level_";
     static constexpr int32_t kLastLevel = 7;
+    // The kind of level that tables indexed by CurrentLevel are indexed by.
+    static constexpr const char* kGameLevels = "level";
     static constexpr int kGameScene = 1;
 
     // Seconds of play between two autosaves (0 or less: none). An app killed without a

@@ -64,6 +64,8 @@ public:
     // More of one kind in a saved pile than the largest authored capacity is damaged data.
     int32_t MaxRestoredPerKind() const;
     static void Describe(sw::Schema<PlayerController>& s);
+    // The kind of level the per-level tables of the player are indexed by.
+    static constexpr const char* kPlayerLevels = "player";
 
 protected:
     void CarrierStart() override;

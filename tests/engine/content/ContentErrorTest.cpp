@@ -176,6 +176,55 @@ TEST(ContentCheck, ReportsEveryProblemOfEveryFileOnce) {
     EXPECT_FALSE(log.Contains("postion")) << "the checker hands its problems back instead of logging them";
 }
 
+TEST(ContentCheck, AKeyClaimedTwiceInAFileNamesBothPlaces) {
+    RegisterTestTypes();
+    TempContent dir;
+    dir.Write("build.json", R"({"scenes": ["scenes/s.json"]})");
+    dir.Write("templates/saver.json", R"({"name": "S", "components": [{"type": "CtSaver", "Key": "k", "PerStage": [0]}]})");
+    dir.Write("scenes/s.json", R"({"objects": [
+          {"template": "templates/saver.json", "name": "A"},
+          {"template": "templates/saver.json", "name": "B", "components": [{"type": "CtSaver", "Key": "b"}]},
+          {"template": "templates/saver.json", "name": "C"},
+          {"name": "D", "children": [{"name": "E", "components": [{"type": "CtSaver", "Key": "b", "PerStage": [0]}]}]}]})");
+    World world;
+    Content content(dir.root(), world);
+    std::vector<std::string> problems;
+    EXPECT_FALSE(content.CheckAll(problems));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  R"(scenes/s.json: objects[2]: C (CtSaver): expected each saver key once in the file, found k also on A (CtSaver) (objects[0]))",
+                  R"(scenes/s.json: objects[3].children[0]: D/E (CtSaver): expected each saver key once in the file, found b also on B (CtSaver) (objects[1]))"}));
+}
+
+TEST(ContentCheck, PerLevelTablesMustReachEveryLevelContentCanSet) {
+    RegisterTestTypes();  // one stage is reached whatever content says
+    TempContent dir;
+    dir.Write("build.json", R"({"scenes": ["scenes/a.json"]})");
+    dir.Write("templates/saver.json", R"({"name": "S", "components": [{"type": "CtSaver", "Key": "t", "PerStage": [1, 2, 3]}]})");
+    dir.Write("scenes/a.json", R"({"objects": [{"name": "Empty", "components": [{"type": "CtSaver", "Key": "a"}]},
+                                              {"template": "templates/saver.json"},
+                                              {"template": "templates/saver.json", "name": "Short",
+                                               "components": [{"type": "CtSaver", "Key": "s", "PerStage": [1, 2]}]}]})");
+    std::vector<std::string> problems;
+    {
+        World world;
+        Content content(dir.root(), world);
+        EXPECT_FALSE(content.CheckAll(problems));
+        EXPECT_EQ(problems, std::vector<std::string>{
+                                R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for each of the 1 stage level(s) that can be reached, found 0)"});
+    }
+    // An asset that sets stage 2 makes three stages reachable: only the full table passes.
+    dir.Write("assets/up.json", R"({"type": "CtStageUp", "Stage": 2})");
+    problems.clear();
+    World world;
+    Content content(dir.root(), world);
+    EXPECT_FALSE(content.CheckAll(problems));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for each of the 3 stage level(s) that can be reached, found 0)",
+                  R"(scenes/a.json: objects[2].components[0].PerStage: expected an entry for each of the 3 stage level(s) that can be reached, found 2)"}));
+}
+
 TEST(ContentPaths, NormalisesPathsInsideTheFolderAndRefusesTheRest) {
     const std::pair<const char*, const char*> ok[] = {
         {"scenes/a.json", "scenes/a.json"}, {"./scenes/./a.json", "scenes/a.json"}, {"scenes//a.json", "scenes/a.json"}};

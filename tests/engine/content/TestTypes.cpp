@@ -7,6 +7,8 @@ namespace sw::test {
 SW_DEFINE_TYPE(CtSlot)
 SW_DEFINE_TYPE(CtCatalogue)
 SW_DEFINE_TYPE(CtMover)
+SW_DEFINE_TYPE(CtSaver)
+SW_DEFINE_TYPE(CtStageUp)
 
 std::vector<std::string>& AwakeLog() {
     static std::vector<std::string> log;
@@ -24,6 +26,9 @@ void RegisterTestTypes() {
     CtSlot::StaticType();
     CtCatalogue::StaticType();
     CtMover::StaticType();
+    CtSaver::StaticType();
+    CtStageUp::StaticType();
+    TypeRegistry::Instance().SetLevelsReached("stage", 1);
 }
 
 }  // namespace sw::test

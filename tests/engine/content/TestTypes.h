@@ -5,6 +5,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/ContentCheck.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -51,6 +52,26 @@ public:
             .Field("Catalogue", &CtMover::Catalogue)
             .Field("Spawn", &CtMover::Spawn);
     }
+};
+
+// Saves under a key of its own and keeps one value per stage.
+class CtSaver : public Behaviour {
+    SW_TYPE(CtSaver)
+public:
+    std::string Key;
+    std::vector<int> PerStage;
+    static void Describe(Schema<CtSaver>& s) {
+        s.Field("Key", &CtSaver::Key).Field("PerStage", &CtSaver::PerStage).PerLevel("stage").Check(&CtSaver::CheckAuthoring);
+    }
+    void CheckAuthoring(ContentCheck& check) const { check.Unique(*this, "saver key", Key); }
+};
+
+// Raises the stages content can reach.
+class CtStageUp : public Asset {
+    SW_TYPE(CtStageUp)
+public:
+    int Stage = 0;
+    static void Describe(Schema<CtStageUp>& s) { s.Field("Stage", &CtStageUp::Stage).SetsLevel("stage"); }
 };
 
 void RegisterTestTypes();

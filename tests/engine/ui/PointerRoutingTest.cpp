@@ -10,6 +10,7 @@
 namespace sw::test {
 
 SW_DEFINE_TYPE(UiProbe)
+SW_DEFINE_TYPE(UiChannel)
 
 namespace {
 

@@ -48,6 +48,15 @@ public:
         s.Op("TouchDown", &UiProbe::TouchDown).Op("TouchUp", &UiProbe::TouchUp).Op("Clicked", &UiProbe::Clicked);
     }
 };
+// An asset with an operation, as the game's event channels have.
+class UiChannel : public Asset {
+    SW_TYPE(UiChannel)
+public:
+    int raised = 0;
+    void Raise() { ++raised; }
+    static void Describe(Schema<UiChannel>& s) { s.Op("Raise", &UiChannel::Raise); }
+};
+
 struct RectSpec {
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, sizeDelta{100.0f}, anchoredPosition{0.0f};
 };

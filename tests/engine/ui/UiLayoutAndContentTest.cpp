@@ -173,6 +173,53 @@ TEST_F(UiWorld, AJsonSceneLoadsAndItsBindingsCallOperationsByPath) {
     for (const LogLine& l : log.Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }
 
+TEST_F(UiWorld, AButtonBoundToAnAssetCallsTheAssetsOperation) {
+    TempContent dir;
+    dir.Write("events/ring.json", R"({"type": "UiChannel"})");
+    dir.Write("scenes/ui.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
+        "children": [{"name": "Bell", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMax": [0, 0]},
+            {"type": "Image"},
+            {"type": "Button", "OnClick": [{"asset": "events/ring.json", "operation": "Raise"}]}]}]}]})");
+    TypeRegistry::Instance().Ensure<UiChannel>();
+    Content content(dir.root(), world);
+    ASSERT_TRUE(content.LoadScene("scenes/ui.json")) << ::testing::PrintToString(content.Errors());
+    Frame();
+    Tap({540, 960});
+    Tap({540, 960});
+    auto* channel = dynamic_cast<UiChannel*>(content.LoadAsset("events/ring.json"));
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->raised, 2);
+}
+
+TEST(UiBindingContent, BindingsNoOneCanReceiveAreLoadErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"target": "Probe", "operation": "Clickd"})",
+         R"(scenes/s.json: objects[1].components[0].OnClick[0].operation: expected a behaviour with the operation "Clickd" on Probe, found none)"},
+        {R"({"asset": "events/ring.json", "operation": "Ring"})",
+         R"(scenes/s.json: objects[1].components[0].OnClick[0].operation: expected an asset with the operation "Ring", found the UiChannel events/ring.json without it)"},
+        {R"({"operation": "Raise"})",
+         R"(scenes/s.json: objects[1].components[0].OnClick[0]: expected a "target" object or an "asset" to call, found neither)"},
+        {R"({"target": "Probe", "asset": "events/ring.json", "operation": "Raise"})",
+         R"(scenes/s.json: objects[1].components[0].OnClick[0]: expected a "target" or an "asset", found both)"},
+    };
+    RegisterUiTypes();
+    TypeRegistry::Instance().Ensure<UiProbe>();
+    TypeRegistry::Instance().Ensure<UiChannel>();
+    for (auto [binding, message] : cases) {
+        SCOPED_TRACE(binding);
+        TempContent dir;
+        dir.Write("events/ring.json", R"({"type": "UiChannel"})");
+        dir.Write("scenes/s.json", std::string(R"({"objects": [{"name": "Probe", "components": [{"type": "UiProbe"}]},
+            {"name": "B", "components": [{"type": "Button", "OnClick": [)") + binding + "]}]}]}");
+        World world;
+        Content content(dir.root(), world);
+        ScopedLogCapture log;
+        EXPECT_FALSE(content.LoadScene("scenes/s.json"));
+        EXPECT_EQ(content.Errors(), std::vector<std::string>{message});
+    }
+}
+
 TEST(SpriteAssetContent, BadDescriptionsAreRefusedWithTheirFile) {
     struct Bad {
         const char* json;

@@ -104,6 +104,11 @@ TEST(GameEventChannel, RaiseLogsTheNameAndCallsEachRegistration) {
     channel.UnRegisterListener(GameEvent::Listener::Lambda([](GameEvent::Parameters) {}));  // not registered
     channel.Raise();
     EXPECT_EQ(calls, 1);
+    // Authored bindings (a button raising the channel) call it by name.
+    const sw::Operation* raise = GameEvent::StaticType().FindOperation("Raise");
+    ASSERT_NE(raise, nullptr);
+    raise->call(channel);
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
