@@ -105,6 +105,9 @@ TEST(Program, GarbageSaveFileIsMovedAsideAndTheGameStarts) {
     fs::remove_all(dir);
 }
 
+// The shipped content passes its own checker.
+TEST(Program, CheckContentPassesTheShippedContent) { EXPECT_EQ(RunProgram("--check-content"), 0); }
+
 // A broken file in the shipped content: play stops with status 1 and the problem in the
 // report, --check-content says the same on stderr; never an abort.
 TEST(Program, BrokenContentIsReportedWithFileAndPathInPlayAndInTheCheck) {
