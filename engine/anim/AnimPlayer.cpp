@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 
 #include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace sw {
 
@@ -73,6 +73,14 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
     }
 }
 
+namespace {
+std::string Seconds(float t) {
+    std::ostringstream out;
+    out << t;  // 0.3, not 0.30000001192092896
+    return out.str();
+}
+}  // namespace
+
 void AnimPlayer::CheckEventReceivers(const AnimPlayer& player, const AnimationClip& clip, const std::string& where,
                                      ReadContext& ctx) {
     const GameObject& go = player.gameObject();
@@ -82,7 +90,7 @@ void AnimPlayer::CheckEventReceivers(const AnimPlayer& player, const AnimationCl
             if (dynamic_cast<const Behaviour*>(c.get()) && c->GetTypeInfo()->FindOperation(e.functionName)) received = true;
         if (!received)
             ctx.Error("expected a behaviour on " + go.transform().Path() + " with the operation \"" + e.functionName +
-                      "\" that the event at " + nlohmann::json(e.time).dump() + " s of " + where + " calls, found none");
+                      "\" that the event at " + Seconds(e.time) + " s of " + where + " calls, found none");
     }
 }
 
