@@ -484,9 +484,9 @@ TEST(SpendingContent, CheckReportsATargetThatIsNotABuildingAndDuplicateIdentifie
     std::vector<std::string> problems;
     EXPECT_FALSE(content.CheckAll(problems));
     EXPECT_EQ(problems, (std::vector<std::string>{
-                            "scenes/yard.json: Area (BuildArea): invalid cast: UnlockTarget Rock (SphereCollider) is not a building",
-                            "scenes/yard.json: Twin (StableIdentifier): duplicate stable identifier "
-                            "11111111-2222-4333-8444-555555555555, also used by Area (StableIdentifier)"}));
+                            "scenes/yard.json: objects[1]: Area (BuildArea): invalid cast: UnlockTarget Rock (SphereCollider) is not a building",
+                            "scenes/yard.json: objects[2]: Twin (StableIdentifier): expected each stable identifier once in the file, "
+                            "found 11111111-2222-4333-8444-555555555555 also on Area (StableIdentifier) (objects[1])"}));
     fs::remove_all(root);
 }
 
