@@ -11,6 +11,10 @@ void ResourcePanel::Describe(sw::Schema<ResourcePanel>& s) {
 
 void ResourcePanel::Init(std::shared_ptr<std::map<ItemType, int32_t>> Resources) {
     RefrenceDict = std::move(Resources);
+    // Tabs of an earlier cost are normally gone with its last arrival; a cost completed
+    // without arrivals (the developer key) leaves them, and they would show stale counts.
+    for (auto& [type, tab] : Tabs)
+        if (Resource_Tab* t = tab.Get()) t->gameObject().SetActive(false);
     Tabs.clear();
     if (!Tab_prefab) throw sw::GameError(Label() + " has no Tab_prefab");
     for (const auto& [type, count] : *RefrenceDict) {

@@ -417,6 +417,30 @@ TEST_F(Ladder, PaidLevelsReplayAtLoadUpToTheFirstUnpaidOne) {
     EXPECT_EQ(active, 0);  // replaying is not buying
 }
 
+// The developer key completes a level while an item still flies: that item lands
+// without counting against the next level's cost.
+TEST_F(Ladder, ItemStillFlyingWhenALevelCompletesDoesNotPayTheNextOne) {
+    Build();
+    factory->UnlockUpgrade(3);
+    Give(ItemType::Gift1, 2);
+    Give(ItemType::GoldBar, 3);
+    Enter(area);
+    carrier->TouchCallback.Invoke(false);
+    Seconds(kRate + 0.02f);  // one gift in the air
+    ASSERT_EQ(area->InFlight(ItemType::Gift1), 1);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_b;
+    input->HandleEvent(e);
+    Frames(1);
+    input->BeginFrame();
+    EXPECT_EQ(factory->CurrentLevel, 1);
+    Seconds(1.0f);
+    EXPECT_EQ(area->UpgradeLevel, 1);
+    EXPECT_EQ(*area->RequiredItems_dict, (SpendArea::Table{{ItemType::GoldBar, 3}}));
+    EXPECT_EQ(TabTexts(area), (std::vector<std::string>{"3"}));
+}
+
 TEST_F(Ladder, CompletingALevelTellsJustUnlockedThenUpgrade) {
     auto* b = world->CreateObject("Recorder")->AddComponent<RecordingBuilding>();
     sw::GameObject* go = world->BeginBuildObject("Upgrade2", nullptr, false);
