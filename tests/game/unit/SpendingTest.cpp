@@ -420,10 +420,10 @@ TEST_F(Ladder, PaidLevelsReplayAtLoadUpToTheFirstUnpaidOne) {
 // The developer key completes a level while an item still flies: that item lands
 // without counting against the next level's cost.
 TEST_F(Ladder, ItemStillFlyingWhenALevelCompletesDoesNotPayTheNextOne) {
+    factory->UpgradeCosts[1] = {{{ItemType::Gift1, 5}}};
     Build();
     factory->UnlockUpgrade(3);
     Give(ItemType::Gift1, 2);
-    Give(ItemType::GoldBar, 3);
     Enter(area);
     carrier->TouchCallback.Invoke(false);
     Seconds(kRate + 0.02f);  // one gift in the air
@@ -437,8 +437,8 @@ TEST_F(Ladder, ItemStillFlyingWhenALevelCompletesDoesNotPayTheNextOne) {
     EXPECT_EQ(factory->CurrentLevel, 1);
     Seconds(1.0f);
     EXPECT_EQ(area->UpgradeLevel, 1);
-    EXPECT_EQ(*area->RequiredItems_dict, (SpendArea::Table{{ItemType::GoldBar, 3}}));
-    EXPECT_EQ(TabTexts(area), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(*area->RequiredItems_dict, (SpendArea::Table{{ItemType::Gift1, 5}}));
+    EXPECT_EQ(TabTexts(area), (std::vector<std::string>{"5"}));
 }
 
 TEST_F(Ladder, CompletingALevelTellsJustUnlockedThenUpgrade) {
