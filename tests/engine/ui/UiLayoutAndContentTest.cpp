@@ -220,6 +220,18 @@ TEST(UiBindingContent, BindingsNoOneCanReceiveAreLoadErrors) {
     }
 }
 
+// A white icon drawn in a colour: the colour multiplies every pixel, alpha included.
+TEST(SpriteAssetContent, ProceduralColourTintsTheShape) {
+    const Image plain = MakeProceduralSprite(nlohmann::json::parse(R"({"kind": "circle", "size": 16})"));
+    const Image red = MakeProceduralSprite(nlohmann::json::parse(R"({"kind": "circle", "size": 16, "color": [1, 0, 0, 0.5]})"));
+    const size_t centre = (8 * 16 + 8) * 4;
+    ASSERT_EQ(red.rgba.size(), plain.rgba.size());
+    EXPECT_EQ(red.rgba[centre], plain.rgba[centre]);
+    EXPECT_EQ(red.rgba[centre + 1], 0);
+    EXPECT_EQ(red.rgba[centre + 2], 0);
+    EXPECT_NEAR(red.rgba[centre + 3], plain.rgba[centre + 3] / 2, 1);
+}
+
 TEST(SpriteAssetContent, BadDescriptionsAreRefusedWithTheirFile) {
     struct Bad {
         const char* json;
@@ -231,6 +243,7 @@ TEST(SpriteAssetContent, BadDescriptionsAreRefusedWithTheirFile) {
         {R"({"type": "SpriteAsset", "file": "/etc/x.png"})", "must be a relative path inside the content folder"},
         {R"({"type": "SpriteAsset"})", "exactly one of \"file\" and \"procedural\""},
         {R"({"type": "SpriteAsset", "procedural": {"kind": "circle", "size": 100000}})", "between 1 and 2048"},
+        {R"({"type": "SpriteAsset", "procedural": {"kind": "gift", "color": "red"}})", "must be [r, g, b] or [r, g, b, a]"},
     };
     RegisterUiTypes();
     for (const Bad& b : cases) {
