@@ -28,6 +28,16 @@ void SpendArea::Describe(sw::Schema<SpendArea>& s) {
 namespace {
 size_t Slot(ItemType t) { return static_cast<size_t>(t); }
 
+// A reference names an object and reads as its first behaviour; the building the area
+// serves is the behaviour on that object that answers to the contract, wherever it sits
+// in the object's list. None there: the first behaviour is returned, for the error.
+const sw::Behaviour* BuildingOn(const sw::Behaviour* named) {
+    if (!named || dynamic_cast<const ISpendable*>(named)) return named;
+    for (const auto& c : named->gameObject().components())
+        if (auto* b = dynamic_cast<const sw::Behaviour*>(c.get()); b && dynamic_cast<const ISpendable*>(b)) return b;
+    return named;
+}
+
 std::string NotABuilding(const sw::Behaviour& target) {
     return "invalid cast: UnlockTarget " + target.gameObject().name() + " (" + target.GetTypeInfo()->name +
            ") is not a building";
@@ -77,9 +87,9 @@ void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
 void SpendArea::Initiate(bool PermanantSave) {
     (PermanantSave ? LevelLoad::OnPermanantSaveData : LevelLoad::OnSaveData) += sw::Bind(this, &SpendArea::SaveData);
     target_.Reset();
-    if (sw::Behaviour* t = UnlockTarget.Get()) {
-        if (!dynamic_cast<ISpendable*>(t)) throw sw::GameError(NotABuilding(*t));
-        target_ = t;
+    if (const sw::Behaviour* t = BuildingOn(UnlockTarget.Get())) {
+        if (!dynamic_cast<const ISpendable*>(t)) throw sw::GameError(NotABuilding(*t));
+        target_ = const_cast<sw::Behaviour*>(t);
     }
     const bool built = HasBuilt();
     ResourcePanel* panel = resourcePanel.Get();
@@ -203,6 +213,6 @@ void SpendArea::Update() {
 }
 
 void SpendArea::CheckAuthoring(sw::ContentCheck& check) const {
-    const sw::Behaviour* t = UnlockTarget.Get();
+    const sw::Behaviour* t = BuildingOn(UnlockTarget.Get());
     if (t && !dynamic_cast<const ISpendable*>(t)) check.Problem(*this, NotABuilding(*t));
 }

@@ -29,7 +29,7 @@ public:
     std::shared_ptr<Table> RequiredItems_dict = std::make_shared<Table>();
     sw::Ref<ResourcePanel> resourcePanel;
     sw::Ref<sw::Transform> ResourceCollectPoint;
-    sw::Ref<sw::Behaviour> UnlockTarget;  // must implement ISpendable
+    sw::Ref<sw::Behaviour> UnlockTarget;  // the named object's behaviour that implements ISpendable
     float DepleteRate = 0.1f;
     sw::RoutineHandle CurrentDeplition;
     sw::Ref<Carrier> CurrentCarrier;

@@ -326,6 +326,13 @@ TEST_F(Spending, TargetThatIsNotABuildingIsAnInvalidCastNamingTheObject) {
     EXPECT_TRUE(log.Contains("Area (BuildArea)"));
     EXPECT_EQ(a->Target(), nullptr);
     Frames(2);  // play goes on
+
+    // A building listed after other behaviours of its object is still the one served.
+    auto* building = rock->AddComponent<RecordingBuilding>();
+    BuildArea* b = MakeArea<BuildArea>(kOtherId, notABuilding, true, "Other");
+    Finish(b);
+    EXPECT_EQ(b->Target(), building);
+    EXPECT_EQ(building->calls, (std::vector<std::string>{"Unlock(false)"}));
 }
 
 TEST_F(Spending, PanelTabThatWentBackToItsPoolIsNotTouchedAgain) {
