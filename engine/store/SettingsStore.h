@@ -97,6 +97,8 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     StoreState State() const { return state_; }
     void SetRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+    // The next commit of a read-only store tries its file again, however recent the last try.
+    void RetrySoon() { lastRetry_ = {}; }
 
 private:
     enum class Type : int { Int = 0, Float = 1, String = 2 };

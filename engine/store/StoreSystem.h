@@ -13,10 +13,17 @@ public:
     explicit StoreSystem(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
     SettingsStore& store() { return *store_; }
     void EndFrame(World&) override { CommitIfChanged(); }
+    // Losing focus or quitting may be the last chance to save: a store waiting to retry
+    // its file tries again at once.
     void AppFocus(World&, bool hasFocus) override {
-        if (!hasFocus) CommitIfChanged();
+        if (hasFocus) return;
+        store_->RetrySoon();
+        CommitIfChanged();
     }
-    void AppQuit(World&) override { CommitIfChanged(); }
+    void AppQuit(World&) override {
+        store_->RetrySoon();
+        CommitIfChanged();
+    }
     void CommitIfChanged() {
         if (store_->HasPendingChanges()) store_->Commit();
     }

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/store/StoreSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -509,7 +510,6 @@ TEST_F(SettingsStoreFile, ReadableSaveThatCannotBeWrittenIsPlayedAndWrittenOnceI
             EXPECT_EQ(store->GetInt("Level_"), 3) << "the saved progress is played";
             EXPECT_EQ(log.Count("progress will not be saved"), 1u);
             EXPECT_TRUE(MovedAside().empty()) << "a healthy save is never moved aside";
-            store->SetRetryInterval(std::chrono::milliseconds(0));
             store->SetInt("Level_", 4);
             EXPECT_FALSE(store->Commit());
             EXPECT_FALSE(store->Commit());
@@ -518,6 +518,8 @@ TEST_F(SettingsStoreFile, ReadableSaveThatCannotBeWrittenIsPlayedAndWrittenOnceI
 
             fs::permissions(dir_, fs::perms::owner_all);
             fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_FALSE(store->Commit()) << "a frame's commit retries the file only now and then";
+            store->SetRetryInterval(std::chrono::milliseconds(0));
             EXPECT_TRUE(store->Commit()) << "writes are retried";
             EXPECT_EQ(store->State(), StoreState::Writable);
             store.reset();
@@ -527,6 +529,22 @@ TEST_F(SettingsStoreFile, ReadableSaveThatCannotBeWrittenIsPlayedAndWrittenOnceI
         });
         fs::permissions(dir_, fs::perms::owner_all);
     }
+}
+
+TEST_F(SettingsStoreFile, QuitTriesAReadOnlySaveAgainAtOnce) {
+    SaveLevelThree(dir_);
+    fs::permissions(File(), fs::perms::owner_read);
+    AsPlainUser(dir_, [&] {
+        ScopedLogCapture log;
+        StoreSystem system(SettingsStore::Open(dir_));
+        system.store().SetInt("Level_", 4);
+        system.CommitIfChanged();  // an end of frame: fails, and waits before trying again
+        fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+        World world;
+        system.AppQuit(world);
+        EXPECT_FALSE(system.store().HasPendingChanges()) << "the last chance to save is not skipped";
+    });
+    EXPECT_EQ(SettingsStore::Open(dir_)->GetInt("Level_"), 4);
 }
 
 TEST_F(SettingsStoreFile, SaveThatCannotBeReadIsLeftAloneAndNeverOverwritten) {

@@ -1,0 +1,130 @@
+// Kill -9 the game at random instants while it picks, saves and changes level; after
+// every kill the save must open, be intact, never go back a level, and still account
+// for every item of the start heap.
+//
+// The short form runs in the test suite. The long form:
+//   SW_KILL_LOOP_KILLS=500 build/release/tests/e2e/test_e2e --gtest_filter='KillLoop.*'
+// (SW_KILL_LOOP_SEED picks another sequence of instants and of play.)
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/store/SettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHeapId = "5f0c2a1e-8d3b-4c6a-9e7f-1a2b3c4d5e60";  // the start heap's spawner
+constexpr int32_t kHeapSize = 16;                                         // its SpawnCount
+constexpr int32_t kLastLevel = 7;
+
+long EnvNumber(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+pid_t StartGame(const fs::path& data, unsigned seed, long frames = -1) {
+    const std::string game = std::string(SW_BINARY_DIR) + "/tests/e2e/killloop_game";
+    const std::string seedText = std::to_string(seed), framesText = std::to_string(frames);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Quiet: thousands of log lines per run help nobody.
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        if (frames >= 0)
+            execl(game.c_str(), game.c_str(), data.c_str(), seedText.c_str(), framesText.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(game.c_str(), game.c_str(), data.c_str(), seedText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string IntegrityCheck(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string out = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Items of the start heap held by spend areas. There are no areas in the shipped
+// content yet; when they land, add here what each one has been paid of the heap's kind
+// (its saved "still required" count against its authored cost).
+int32_t HeldByAreas(const sw::SettingsStore&) { return 0; }
+
+struct Progress {
+    int32_t level = 0, changes = 0;
+};
+
+// Checks what a killed game left behind; returns what it found.
+Progress CheckSave(const fs::path& data, const Progress& before, int kill) {
+    SCOPED_TRACE("after kill " + std::to_string(kill));
+    Progress now;
+    if (!fs::exists(data / "save.db")) return now;  // killed before it made one
+    EXPECT_EQ(IntegrityCheck(data / "save.db"), "ok");
+    auto store = sw::SettingsStore::Open(data);
+    EXPECT_EQ(store->State(), sw::StoreState::Writable) << "the next start opens the save";
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    now.level = store->GetInt("Level_", 0);
+    now.changes = store->GetInt("KillLoop_Changes", 0);
+    EXPECT_GE(now.level, before.level) << "the level never goes back";
+    EXPECT_GE(now.changes, before.changes) << "permanent state is never lost";
+    EXPECT_EQ(now.level, std::min(now.changes, kLastLevel)) << "every level change is whole on disk";
+    const int32_t heap = store->GetInt(kHeapId, 0), pile = store->GetInt("Player_Storage_Gift1", 0);
+    if (store->GetInt("StartResource", 0) == 1)
+        EXPECT_EQ(heap + pile + HeldByAreas(*store), kHeapSize) << "heap " << heap << ", pile " << pile;
+    else
+        EXPECT_EQ(heap + pile, 0) << "no heap laid out yet, and nothing taken from one";
+    return now;
+}
+
+TEST(KillLoop, EveryKillLeavesAWholeSaveThatNeverGoesBack) {
+    const long kills = EnvNumber("SW_KILL_LOOP_KILLS", 30);
+    const unsigned seed = static_cast<unsigned>(EnvNumber("SW_KILL_LOOP_SEED", 1224));
+    const fs::path data = fs::temp_directory_path() / ("sw_killloop_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    std::mt19937 rng(seed);
+    Progress progress;
+    int changesSeen = 0;
+    for (long k = 0; k < kills && !::testing::Test::HasFailure(); ++k) {
+        const pid_t pid = StartGame(data, seed + static_cast<unsigned>(k));
+        // Now and then during start-up, mostly somewhere in play.
+        const int ms = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? std::uniform_int_distribution<int>(0, 150)(rng)
+                                                                            : std::uniform_int_distribution<int>(150, 600)(rng);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game stopped by itself with status " << WEXITSTATUS(status);
+        const Progress now = CheckSave(data, progress, static_cast<int>(k));
+        changesSeen += now.changes > progress.changes;
+        progress = now;
+    }
+    ::testing::Test::RecordProperty("runs_that_changed_level", changesSeen);
+    // And the game plays on from there, changes level again and quits cleanly.
+    const pid_t pid = StartGame(data, seed, 1500);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(CheckSave(data, progress, static_cast<int>(kills)).changes, progress.changes);
+    fs::remove_all(data);
+}
+
+}  // namespace
