@@ -21,7 +21,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "game/GameSetup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/items/PlayerController.h"
+#include "game/spending/BuildArea.h"
+#include "game/spending/ResourcePanel.h"
+#include "game/spending/Resource_Tab.h"
 
 namespace {
 
@@ -152,6 +158,80 @@ TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
         ringDrawn += glm::distance(touched.At(p), standing.At(p)) > 0.06f;
     }
     EXPECT_EQ(ringDrawn, 4) << "the ring is drawn around the second touch";
+}
+
+// Walking up to the gift factory's build area: its panel faces the camera and shows the
+// gift icon and the count, large enough to read.
+TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
+    struct Box {
+        glm::vec2 lo{1e9f}, hi{-1e9f};
+        void Add(glm::vec2 p) { lo = glm::min(lo, p), hi = glm::max(hi, p); }
+        glm::vec2 centre() const { return (lo + hi) * 0.5f; }
+        glm::vec2 size() const { return hi - lo; }
+    };
+    Box panel, icon, label;
+    std::string count;
+    const glm::vec2 anchor{270, 820};
+    bool down = false, arrived = false;
+    const bool ran = Run(200, [&](sw::World& w, long f) {
+        auto* input = w.Service<sw::InputState>();
+        if (!PlayerController::Instance) return;  // the boot scene's frame
+        const glm::vec3 p = PlayerController::Instance->transform().position();
+        const glm::vec2 to = glm::vec2(-6, -4) - glm::vec2(p.x, p.z);  // beside the area
+        if (!arrived && glm::length(to) < 0.8f) {
+            arrived = true;
+            input->InjectTouch(1, sw::TouchPhase::Ended, anchor);
+        } else if (!arrived && !down) {
+            input->InjectTouch(1, sw::TouchPhase::Began, anchor);
+            down = true;
+        } else if (!arrived) {
+            const glm::vec2 d = glm::normalize(to);
+            input->InjectTouch(1, sw::TouchPhase::Moved, anchor + glm::vec2(d.x, -d.y) * 80.0f);
+        }
+        if (f != 199) return;
+        Take(w, "build_area");
+        std::vector<BuildArea*> areas;
+        w.FindObjectsOfType(areas);
+        for (BuildArea* a : areas) {
+            if (a->name() != "GiftFactoryArea") continue;
+            for (glm::vec3 c : a->resourcePanel->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners())
+                panel.Add(OnScreen(w, c));
+            auto& tabs = a->resourcePanel->Tabs;
+            ASSERT_EQ(tabs.size(), 1u);
+            Resource_Tab* tab = tabs.begin()->second.Get();
+            for (glm::vec3 c : tab->Icon_img->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners())
+                icon.Add(OnScreen(w, c));
+            for (glm::vec3 c : tab->Amount_txt->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners())
+                label.Add(OnScreen(w, c));
+            count = tab->Amount_txt->text;
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    ASSERT_TRUE(arrived) << "the walk did not reach the area";
+    const Shot& shot = shots_["build_area"];
+    EXPECT_EQ(count, "10");
+    // Facing the camera: the panel is a wide upright rectangle on screen, not a sliver.
+    EXPECT_GT(panel.size().x, kW / 3.0f);
+    EXPECT_GT(panel.size().y, 40.0f);
+    EXPECT_GT(icon.size().x, 28.0f) << "the icon is big enough to make out";
+    int red = 0, samples = 0;
+    for (float x = icon.lo.x; x < icon.hi.x; x += 2)
+        for (float y = icon.lo.y; y < icon.hi.y; y += 2) {
+            const glm::vec3 c = shot.At({x, y});
+            red += c.r > c.g + 0.3f && c.r > c.b + 0.3f;
+            ++samples;
+        }
+    EXPECT_GT(red, samples / 4) << "the gift icon is drawn in its red";
+    // The count: dark strokes on the light panel inside the label's box.
+    int dark = 0, light = 0;
+    for (float x = label.lo.x; x < label.hi.x; x += 2)
+        for (float y = label.lo.y; y < label.hi.y; y += 2) {
+            const glm::vec3 c = shot.At({x, y});
+            dark += std::max({c.r, c.g, c.b}) < 0.35f;
+            light += std::min({c.r, c.g, c.b}) > 0.85f;
+        }
+    EXPECT_GT(dark, 20) << "the number is drawn";
+    EXPECT_GT(light, dark) << "on a light panel";
 }
 
 }  // namespace
