@@ -1,4 +1,4 @@
-// Kill -9 the game at random instants while it picks, saves and changes level; after
+// Kill -9 the game at random instants while it picks, hands over, saves and changes level; after
 // every kill the save must open, be intact, never go back a level, and still account
 // for every item of the start heap.
 //
@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,10 +65,41 @@ std::string IntegrityCheck(const fs::path& file) {
     return out;
 }
 
-// Items of the start heap held by spend areas. There are no areas in the shipped
-// content yet; when they land, add here what each one has been paid of the heap's kind
-// (its saved "still required" count against its authored cost).
-int32_t HeldByAreas(const sw::SettingsStore&) { return 0; }
+// A build area of the game scene that asks for gifts of the heap's kind.
+struct GiftArea {
+    std::string id;
+    int32_t cost = 0;
+};
+
+void FindGiftAreas(const nlohmann::json& objects, std::vector<GiftArea>& out) {
+    for (const nlohmann::json& o : objects) {
+        GiftArea area;
+        for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
+            if (c.value("type", "") == "StableIdentifier") area.id = c.value("Id", "");
+            if (c.value("type", "") == "BuildArea")
+                for (const nlohmann::json& r : c.value("RequiredItems", nlohmann::json::array()))
+                    if (r.value("Type", "") == "Gift1") area.cost += r.value("Count", 0);
+        }
+        if (!area.id.empty() && area.cost > 0) out.push_back(area);
+        if (o.contains("children")) FindGiftAreas(o["children"], out);
+    }
+}
+
+// Items of the start heap paid into spend areas: an area's whole cost once it is built,
+// else its cost less what it still requires (an item flying to it counts as paid).
+// Upgrade areas are left out: the scripted play never stands in one.
+int32_t HeldByAreas(const sw::SettingsStore& store) {
+    static const std::vector<GiftArea> areas = [] {
+        std::vector<GiftArea> found;
+        std::ifstream in(std::string(SW_SOURCE_DIR) + "/content/scenes/game.json");
+        FindGiftAreas(nlohmann::json::parse(in)["objects"], found);
+        return found;
+    }();
+    int32_t paid = 0;
+    for (const GiftArea& a : areas)
+        paid += store.GetInt(a.id, 0) == 1 ? a.cost : a.cost - store.GetInt(a.id + "Gift1", a.cost);
+    return paid;
+}
 
 struct Progress {
     int32_t level = 0, changes = 0;
@@ -89,9 +122,10 @@ Progress CheckSave(const fs::path& data, const Progress& before, int kill) {
     EXPECT_EQ(now.level, std::min(now.changes, kLastLevel)) << "every level change is whole on disk";
     const int32_t heap = store->GetInt(kHeapId, 0), pile = store->GetInt("Player_Storage_Gift1", 0);
     if (store->GetInt("StartResource", 0) == 1)
-        EXPECT_EQ(heap + pile + HeldByAreas(*store), kHeapSize) << "heap " << heap << ", pile " << pile;
+        EXPECT_EQ(heap + pile + HeldByAreas(*store), kHeapSize) << "heap " << heap << ", pile " << pile << ", areas "
+                                                                << HeldByAreas(*store);
     else
-        EXPECT_EQ(heap + pile, 0) << "no heap laid out yet, and nothing taken from one";
+        EXPECT_EQ(heap + pile + HeldByAreas(*store), 0) << "no heap laid out yet, and nothing taken from one";
     return now;
 }
 

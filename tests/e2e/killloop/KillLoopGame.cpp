@@ -1,5 +1,5 @@
-// The game, headless, played at random by a scripted finger so that it picks, saves and
-// changes level all the time: the kill-loop test kills it at random instants and looks
+// The game, headless, played at random by a scripted finger so that it picks, hands over,
+// saves and changes level all the time: the kill-loop test kills it at random instants and looks
 // at what it left on disk. A level change is asked for directly (as the sleigh does at
 // the end of a level), every few hundred frames.
 //
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     int32_t changes = 0;
     bool subscribed = false;
     long levelStart = 0, nextChange = between(200, 700);
-    long touchUntil = -1;
+    long touchUntil = -1, handOverAt = -1;
     glm::vec2 finger{540, 1500};
     engine.beforeFrame = [&](sw::World& w) {
         const long f = static_cast<long>(w.clock().frameCount);
@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
         if (!player) return;
         auto* input = w.Service<sw::InputState>();
         const long t = f - levelStart;
-        // First walk straight over the heap (it lies ahead of the player), then wander.
+        // First walk straight over the heap (it lies ahead of the player) and wander a
+        // little; then walk to the first build area and stand in it, finger lifted, so
+        // that it takes the gifts one by one.
         if (t == 5) {
             finger = {540, 1500};
             input->InjectTouch(1, sw::TouchPhase::Began, finger);
@@ -77,9 +79,20 @@ int main(int argc, char** argv) {
         } else if (touchUntil >= 0 && f == touchUntil) {
             input->InjectTouch(1, sw::TouchPhase::Ended, finger);
             touchUntil = -1;
-        } else if (touchUntil < 0 && t > 5 && chance(40)) {
-            input->InjectTouch(1, sw::TouchPhase::Began, finger);
-            touchUntil = f + between(20, 120);
+            handOverAt = f + between(1, 40);
+        } else if (handOverAt >= 0 && f >= handOverAt) {
+            sw::GameObject* area = w.Find("Buildings/GiftFactoryArea");
+            glm::vec3 to = area ? area->transform().position() - player->transform().position() : glm::vec3(0);
+            to.y = 0;
+            if (glm::length(to) > 1.0f && f < handOverAt + 600) {
+                // Steered as a drag would, through the camera's turn.
+                const glm::quat cam = player->camTransfrom ? player->camTransfrom->rotation() : glm::quat(1, 0, 0, 0);
+                player->Move(glm::inverse(cam) * glm::normalize(to), 1.0f);
+            } else {
+                player->OnTouch(true);
+                player->OnTouch(false);  // standing still with the finger up: the hand-over starts
+                handOverAt = -1;
+            }
         }
         if (chance(150)) {
             w.NotifyFocus(false);  // the app goes to the background for a moment
@@ -88,6 +101,7 @@ int main(int argc, char** argv) {
         if (t >= nextChange) {
             if (touchUntil >= 0) input->InjectTouch(1, sw::TouchPhase::Ended, finger);
             touchUntil = -1;
+            handOverAt = -1;
             ++changes;
             LevelLoad::LoadNextLevel();
             subscribed = false;  // the change emptied the signals
