@@ -25,6 +25,11 @@
 #include "game/spending/ResourcePanel.h"
 #include "game/spending/Resource_Tab.h"
 #include "game/spending/UpgradeArea.h"
+#include "game/production/GreenHouse.h"
+#include "game/production/Factory_gift2.h"
+#include "game/bots/Bot.h"
+#include "game/bots/AITask_GatherFood.h"
+#include "game/bots/AITask_GiveFood.h"
 
 void RegisterGameTypes() {
     auto& r = sw::TypeRegistry::Instance();
@@ -59,6 +64,12 @@ void RegisterGameTypes() {
     r.Ensure<Factory>();
     r.Ensure<PlaceholderFactory>();
     r.Ensure<BuildingTag>();
+    r.Ensure<GreenHouse>();
+    r.Ensure<Factory_gift2>();
+    r.Ensure<AITask>();
+    r.Ensure<Bot>();
+    r.Ensure<AITask_GatherFood>();
+    r.Ensure<AITask_GiveFood>();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);
     r.SetLevelsReached(PlayerController::kPlayerLevels, 1);

@@ -1,0 +1,3 @@
+#include "game/bots/AITask.h"
+
+SW_DEFINE_TYPE(AITask)
