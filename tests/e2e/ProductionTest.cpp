@@ -1,0 +1,191 @@
+// The shipped yard, headless: workers hammer and tire, the bot feeds them from the
+// greenhouse, the player feeds a tired one, and the fed factory wraps what the player
+// brings to its container; counts survive a restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "engine/core/World.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/render/WorldText.h"
+#include "game/GameSetup.h"
+#include "game/bots/Bot.h"
+#include "game/core/ItemTypeData.h"
+#include "game/items/PlayerController.h"
+#include "game/production/Agent.h"
+#include "game/production/Factory_gift2.h"
+#include "game/production/GreenHouse.h"
+#include "game/production/WorkSpot.h"
+#include "game/spending/BuildingTag.h"
+
+namespace {
+
+std::string FreshDataDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("sleighworks-e2e-" + std::string(name) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    return dir.string();
+}
+
+class Yard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+    }
+    void TearDown() override {
+        ResetGameStatics();
+        if (!data.empty()) std::filesystem::remove_all(data);
+    }
+    // Runs the game for `frames` frames; `each` sees the world before every frame.
+    void Run(long frames, const std::function<void(sw::World&, long)>& each,
+             const std::function<void(sw::World&)>& atEnd) {
+        sw::EngineOptions o;
+        o.headless = true;
+        o.frames = frames;
+        o.dataDir = data;
+        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
+        sw::Engine engine(o);
+        ConfigureGame(engine);
+        engine.beforeFrame = [&](sw::World& w) { each(w, static_cast<long>(w.clock().frameCount)); };
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        atEnd(engine.world());
+        ResetGameStatics();
+    }
+    static std::vector<WorkSpot*> Spots(sw::World& w) {
+        std::vector<WorkSpot*> spots;
+        w.FindObjectsOfType(spots);
+        return spots;
+    }
+    // Food (or any kind) put straight onto the player's pile.
+    static void Load(ItemType kind, int n) {
+        PlayerController* p = PlayerController::Instance.Get();
+        Item* prefab = p->TypeData->GetPrefab(kind);
+        for (int i = 0; i < n; ++i) p->GetItem(prefab->Create(nullptr, p->transform().position()));
+    }
+    static void StandAt(Vec3 at) {
+        PlayerController* p = PlayerController::Instance.Get();
+        p->transform().SetPosition(at);
+    }
+    std::string data;
+};
+
+TEST_F(Yard, WorkersHammerGoHungryAndTheBotFeedsThemFromTheGreenHouse) {
+    data = FreshDataDir("bot-feeds");
+    int strokesAtHungry = -1;
+    bool fedByBot = false, someoneTired = false;
+    std::map<Agent*, float> last;
+    Run(
+        90 * 60,
+        [&](sw::World& w, long f) {
+            if (f == 2) BuildingTag::GetFactory(BuildingType::GreenHouse)->JustUnlocked();
+            if (f < 3) return;
+            for (WorkSpot* s : Spots(w)) {
+                Agent* a = s->CurrentAgent.Get();
+                if (!a) continue;
+                if (a->IsInQueue() && strokesAtHungry < 0) strokesAtHungry = s->Strokes;
+                if (a->TiredIcon->activeSelf()) someoneTired = true;
+                // Nobody else feeds them here: energy that rises came from the bot.
+                if (a->IsWorking && last.count(a) && a->CurrentEnergy > last[a] + 1.0f) fedByBot = true;
+                last[a] = a->CurrentEnergy;
+            }
+        },
+        [&](sw::World& w) {
+            ASSERT_EQ(Spots(w).size(), 2u);
+            EXPECT_GT(strokesAtHungry, 20) << "the hammer strokes of the work animation reach the spot";
+            EXPECT_TRUE(fedByBot) << "the bot brought food from the greenhouse to a hungry worker";
+            EXPECT_FALSE(someoneTired) << "with the bot feeding them, no worker runs dry";
+            for (WorkSpot* s : Spots(w)) {
+                Agent* a = s->CurrentAgent.Get();
+                EXPECT_TRUE(a->IsWorking);
+                EXPECT_LT(glm::distance(a->transform().position(), s->transform().position()), 1.0f)
+                    << "the worker walked from the base to its spot";
+            }
+            // The bot never walked through a building: it stayed out of the factory site.
+            Bot* bot = w.FindObjectOfType<Bot>();
+            ASSERT_NE(bot, nullptr);
+            EXPECT_TRUE(bot->Agent()->isOnNavMesh());
+        });
+}
+
+TEST_F(Yard, ThePlayerFeedsATiredWorkerByStandingBesideIt) {
+    data = FreshDataDir("player-feeds");
+    Agent* tired = nullptr;
+    Run(
+        70 * 60,
+        [&](sw::World& w, long f) {
+            if (f < 3) return;
+            Agent* a = Spots(w)[0]->CurrentAgent.Get();
+            if (a && !tired && a->TiredIcon->activeSelf()) {
+                tired = a;
+                EXPECT_FALSE(a->IsWorking);
+                EXPECT_EQ(a->CurrentEnergy, 0.0f);
+                Load(ItemType::Food, 3);
+            }
+            if (tired && f % 60 == 0 && PlayerController::Instance->ItemCount(ItemType::Food) == 3) {
+                StandAt(tired->transform().position() + Vec3(1.5f, 0, -1.5f));
+            }
+            if (tired && tired->CurrentCarrier && tired->CurrentEnergy == 0.0f && f % 30 == 0)
+                PlayerController::Instance->TouchCallback.Invoke(false);  // the finger lifts: standing still
+        },
+        [&](sw::World&) {
+            ASSERT_NE(tired, nullptr) << "a worker nobody feeds tires";
+            EXPECT_TRUE(tired->IsWorking) << "it wakes with the first item";
+            EXPECT_FALSE(tired->TiredIcon->activeSelf());
+            EXPECT_GT(tired->CurrentEnergy, 30.0f);
+            EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Food), 0)
+                << "needed floor(60 / 15) = 4, the player had 3";
+        });
+}
+
+TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurvivesARestart) {
+    data = FreshDataDir("fed-factory");
+    int containerAtEnd = -1;
+    Run(
+        60 * 60,
+        [&](sw::World& w, long f) {
+            if (f == 2) {
+                BuildingTag::GetFactory(BuildingType::Factory_gift2)->JustUnlocked();
+                Load(ItemType::Gift1, 16);
+            }
+            if (f == 30) {
+                auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+                StandAt(factory->Container->transform().position() + Vec3(2.1f, 0, -2.1f));
+            }
+            if (f == 40) PlayerController::Instance->TouchCallback.Invoke(false);
+            (void)w;
+        },
+        [&](sw::World&) {
+            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            FactoryContainer* c = factory->Container.Get();
+            ItemSpawner* grid = factory->Spawner.Get();
+            EXPECT_FALSE(grid->HasSpace()) << "six products on six cells";
+            EXPECT_EQ(grid->MaxIndex, 6);
+            // Sixteen brought: six became products, and the container refilled to its ten
+            // while the player stood there; with the grid full the ten wait.
+            EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Gift1), 0);
+            EXPECT_EQ(c->Count(), 10);
+            EXPECT_EQ(c->Num_txt->text, "10/10");
+            for (sw::Transform* t : grid->transform().children()) {
+                Item* item = t->gameObject().GetComponent<Item>();
+                if (!item) continue;  // the shelf's own model
+                EXPECT_EQ(item->Type, ItemType::Gift2);
+            }
+            containerAtEnd = c->Count();
+        });
+    Run(
+        5, [](sw::World&, long) {},
+        [&](sw::World& w) {
+            std::vector<FactoryContainer*> containers;
+            w.FindObjectsOfType(containers);
+            ASSERT_EQ(containers.size(), 1u);
+            EXPECT_EQ(containers[0]->Count(), containerAtEnd);
+        });
+}
+
+}  // namespace
