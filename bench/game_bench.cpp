@@ -1,8 +1,9 @@
 // One frame of the game scene with 2,000 items lying on shelves and 200 in flight between
-// two holders, and one with 20 spend areas draining carriers at once: nanoseconds per
-// frame and heap allocations per frame.
+// two holders, one with 20 spend areas draining carriers at once, and one with 30 workers
+// and 10 bots at work: nanoseconds per frame and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/content/Content.h"
@@ -12,9 +13,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/store/StableIdentifier.h"
 #include "game/GameSetup.h"
+#include "game/bots/Bot.h"
 #include "game/items/Carrier.h"
 #include "game/items/ItemSpawner.h"
+#include "game/production/Agent.h"
+#include "game/production/GreenHouse.h"
+#include "game/production/WorkSpot.h"
 #include "game/spending/BuildArea.h"
+#include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
 #include "game/spending/ResourcePanel.h"
 #include "support/AllocCounter.h"
@@ -199,6 +205,80 @@ void BM_GameFrameSpendAreas(benchmark::State& state) {
     ResetGameStatics();
 }
 BENCHMARK(BM_GameFrameSpendAreas)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+
+// The shipped yard with 30 workers hammering (and tiring, and being fed) and 10 bots
+// shuttling between the greenhouse and the hungry queue: nanoseconds per frame, the 99th
+// percentile, and heap allocations per frame, all with triggers and navigation running.
+void BM_GameFrameWorkersAndBots(benchmark::State& state) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    ResetGameStatics();
+    sw::EngineOptions o;
+    o.headless = true;
+    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench-workers").string();
+    std::filesystem::remove_all(o.dataDir);
+    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
+    sw::Engine engine(o);
+    sw::Content* content = engine.Init() ? engine.world().Service<sw::Content>() : nullptr;
+    if (!content || !content->LoadSceneByIndex(1)) {
+        state.SkipWithError("the game scene did not load");
+        return;
+    }
+    sw::World& w = engine.world();
+    for (int i = 0; i < 3; ++i) w.Step(1.0f / 60.0f);
+    auto* greenHouse = static_cast<GreenHouse*>(BuildingTag::GetFactory(BuildingType::GreenHouse));
+    greenHouse->JustUnlocked();
+    greenHouse->SetLevel(1);
+    greenHouse->SetLevel(2);
+    std::vector<WorkSpot*> spots;
+    w.FindObjectsOfType(spots);
+    const sw::GameObject* botTemplate = content->Template("templates/production/bot.json");
+    if (spots.empty() || !botTemplate) {
+        state.SkipWithError("the yard has no work spot or no bot template");
+        return;
+    }
+    for (int i = static_cast<int>(spots.size()); i < 30; ++i) {
+        sw::GameObject* go = w.CreateObject("BenchSpot");
+        go->transform().SetPosition({-12.0f + 3.0f * static_cast<float>(i % 9), 0, -22.0f + 3.5f * static_cast<float>(i / 9)});
+        go->AddComponent<WorkSpot>()->Agent_pref = spots[0]->Agent_pref;
+    }
+    for (int i = 0; i < 9; ++i) botTemplate->GetComponent<Bot>()->Create({-8.0f + 2.0f * static_cast<float>(i), 0, -24});
+    for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // everyone out and at work
+    // Spread the workers' energy so that some go hungry and get fed in every stretch.
+    std::vector<Agent*> agents;
+    w.FindObjectsOfType(agents);
+    for (size_t i = 0; i < agents.size(); ++i)
+        agents[i]->CurrentEnergy = 28.0f + 0.5f * static_cast<float>(i % 20);
+    for (int i = 0; i < 3600; ++i) w.Step(1.0f / 60.0f);  // a minute of play: queues, routines, pools warm
+
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    long long allocs = 0;
+    if (std::getenv("SW_ALLOC_TRAP")) ArmAllocTrap(true);
+    for (auto _ : state) {
+        const long long before = AllocCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Step(1.0f / 60.0f);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += AllocCount() - before;
+        if (times.size() < times.capacity()) times.push_back(ns);
+    }
+    ArmAllocTrap(false);
+    std::vector<Bot*> bots;
+    w.FindObjectsOfType(bots);
+    double sum = 0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    state.counters["ns_per_frame"] = sum / static_cast<double>(times.size());
+    state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    state.counters["workers"] = static_cast<double>(agents.size());
+    state.counters["bots"] = static_cast<double>(bots.size());
+    state.counters["hungry_queued"] = Agent::HungryAgents ? static_cast<double>(Agent::HungryAgents->size()) : 0.0;
+    ResetGameStatics();
+}
+BENCHMARK(BM_GameFrameWorkersAndBots)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -211,14 +211,25 @@ public:
 private:
     using List = std::vector<DelegateType>;
     // Copy on write: a raise in progress keeps its own snapshot alive.
+    // A list replaced while a raise held it is kept as the spare: once that raise is over
+    // the next copy reuses it, so handlers that unsubscribe themselves while being raised
+    // allocate nothing in steady play.
     List& Writable() {
-        if (!list_)
+        if (!list_) {
             list_ = std::make_shared<List>();
-        else if (list_.use_count() > 1)
-            list_ = std::make_shared<List>(*list_);
+        } else if (list_.use_count() > 1) {
+            if (spare_ && spare_.use_count() == 1 && spare_ != list_) {
+                *spare_ = *list_;
+                std::swap(spare_, list_);
+            } else {
+                spare_ = list_;
+                list_ = std::make_shared<List>(*list_);
+            }
+        }
         return *list_;
     }
     std::shared_ptr<List> list_;
+    std::shared_ptr<List> spare_;
 };
 
 }  // namespace sw

@@ -31,7 +31,6 @@ public:
     using Carrier::GiveItem;
 
     void Update() override;
-    void OnDisable() override {}  // bots stay out of their pool for the whole level
 
     static void Describe(sw::Schema<Bot>& s) { s.Base<Carrier>().Field("Tasks", &Bot::Tasks); }
 
