@@ -188,4 +188,57 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
         });
 }
 
+// The greenhouse and the wrapping factory bought through their areas with gifts from the
+// player's pile; after a restart both stand again, the plants of level 0 each grow one
+// fresh item, the container keeps its count and the bot goes back to work.
+TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
+    data = FreshDataDir("buy-restart");
+    auto area = [](sw::World& w, const char* path) { return w.Find(path); };
+    int container = -1;
+    Run(
+        40 * 60,
+        [&](sw::World& w, long f) {
+            if (f == 2) Load(ItemType::Gift1, 90);  // the gift factory's upgrade area, opening where it stands, takes some too
+            const char* stops[] = {"Buildings/GiftFactoryArea", "Buildings/GreenHouseArea", "Buildings/WrapperArea"};
+            for (int i = 0; i < 3; ++i) {
+                if (f != 10 + 300 * i) continue;
+                sw::GameObject* a = area(w, stops[i]);
+                ASSERT_NE(a, nullptr) << stops[i];
+                ASSERT_TRUE(a->activeInHierarchy()) << stops[i] << " is open by now";
+                StandAt(a->transform().position());
+            }
+            if (f > 10 && f % 60 == 5) PlayerController::Instance->TouchCallback.Invoke(false);
+            if (f == 1200) {
+                auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+                StandAt(factory->Container->transform().position() + Vec3(2.1f, 0, -2.1f));
+            }
+        },
+        [&](sw::World&) {
+            EXPECT_TRUE(BuildingTag::GetFactory(BuildingType::GreenHouse)->IsWorking());
+            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            EXPECT_TRUE(factory->IsWorking());
+            container = factory->Container->Count();
+            EXPECT_GT(container, 0) << "the rest of the pile went into the container";
+        });
+    Run(
+        3, [](sw::World&, long) {},
+        [&](sw::World&) {
+            auto* gh = static_cast<GreenHouse*>(BuildingTag::GetFactory(BuildingType::GreenHouse));
+            EXPECT_TRUE(gh->IsWorking());
+            for (size_t level = 0; level < gh->Plants.size(); ++level)
+                for (auto& plant : gh->Plants[level].Items) {
+                    EXPECT_EQ(plant->gameObject().activeSelf(), level == 0);
+                    int items = 0;
+                    for (sw::Transform* t : plant->transform().children()) items += t->gameObject().GetComponent<Item>() != nullptr;
+                    EXPECT_EQ(items, level == 0 ? 1 : 0) << "a fresh item on every plant that is on";
+                }
+            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            EXPECT_TRUE(factory->IsWorking());
+            EXPECT_EQ(factory->Container->Count(), container);
+            Bot* bot = PlayerController::Instance->world().FindObjectOfType<Bot>();
+            ASSERT_NE(bot, nullptr);
+            EXPECT_NE(bot->CurrentTask.Get(), nullptr) << "the greenhouse works at load, so the bot starts at once";
+        });
+}
+
 }  // namespace
