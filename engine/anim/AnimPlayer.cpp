@@ -85,12 +85,15 @@ void AnimPlayer::CheckEventReceivers(const AnimPlayer& player, const AnimationCl
                                      ReadContext& ctx) {
     const GameObject& go = player.gameObject();
     for (const AnimationEvent& e : clip.events) {
+        // As at play: this object, else the nearest ancestor with the operation.
         bool received = false;
-        for (const auto& c : go.components())
-            if (dynamic_cast<const Behaviour*>(c.get()) && c->GetTypeInfo()->FindOperation(e.functionName)) received = true;
+        for (const Transform* t = &go.transform(); t && !received; t = t->parent())
+            for (const auto& c : t->gameObject().components())
+                if (dynamic_cast<const Behaviour*>(c.get()) && c->GetTypeInfo()->FindOperation(e.functionName))
+                    received = true;
         if (!received)
-            ctx.Error("expected a behaviour on " + go.transform().Path() + " with the operation \"" + e.functionName +
-                      "\" that the event at " + Seconds(e.time) + " s of " + where + " calls, found none");
+            ctx.Error("expected a behaviour on " + go.transform().Path() + " or above it with the operation \"" +
+                      e.functionName + "\" that the event at " + Seconds(e.time) + " s of " + where + " calls, found none");
     }
 }
 

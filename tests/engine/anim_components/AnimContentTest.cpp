@@ -76,17 +76,19 @@ TEST_F(AnimContent, AuthoringErrorsNameTheFileAndTheJsonPath) {
         << ::testing::PrintToString(content.Errors());
 }
 
-TEST_F(AnimContent, ClipEventsWithoutAReceiverOnTheAnimatedObjectAreLoadErrors) {
+// An event is received on the animated object or, failing that, the nearest ancestor that
+// has the operation (Owner/Model is fine); the others are load errors.
+TEST_F(AnimContent, ClipEventsWithoutAReceiverOnTheAnimatedObjectOrAboveAreLoadErrors) {
     ScopedLogCapture log;
     EXPECT_FALSE(content.LoadScene("scenes/deaf.json"));
     const char* calls = " with the operation \"Tick\" that the event at 0.5 s of ";
     EXPECT_EQ(content.Errors(),
               (std::vector<std::string>{
-                  std::string("scenes/deaf.json: objects[0].components[0].Controller: expected a behaviour on Pole") + calls +
+                  std::string("scenes/deaf.json: objects[0].components[0].Controller: expected a behaviour on Pole or above it") + calls +
                       "the state \"Wave\" of controllers/flag.json calls, found none",
-                  std::string("scenes/deaf.json: objects[1].components[0].clips[0]: expected a behaviour on Crate") + calls +
+                  std::string("scenes/deaf.json: objects[1].components[0].clips[0]: expected a behaviour on Crate or above it") + calls +
                       "clips/wave.json calls, found none",
-                  std::string("scenes/deaf.json: objects[1].components[0].clips[1]: expected a behaviour on Crate") + calls +
+                  std::string("scenes/deaf.json: objects[1].components[0].clips[1]: expected a behaviour on Crate or above it") + calls +
                       "clips/drop.json calls, found none"}));
 }
 
