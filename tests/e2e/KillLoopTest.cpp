@@ -85,7 +85,7 @@ void FindGiftAreas(const nlohmann::json& objects, std::vector<GiftArea>& out) {
     }
 }
 
-// Items of the start heap paid into spend areas: an area's whole cost once it is built,
+// Items of the start heap paid into spend areas or carried into the wrapping factory: an area's whole cost once it is built,
 // else its cost less what it still requires (an item flying to it counts as paid).
 // Upgrade areas are left out: the scripted play never stands in one.
 int32_t HeldByAreas(const sw::SettingsStore& store) {
@@ -98,6 +98,10 @@ int32_t HeldByAreas(const sw::SettingsStore& store) {
     int32_t paid = 0;
     for (const GiftArea& a : areas)
         paid += store.GetInt(a.id, 0) == 1 ? a.cost : a.cost - store.GetInt(a.id + "Gift1", a.cost);
+    // The wrapping factory's container keeps the gifts carried into it, and each gift on
+    // its output shelf was one of them.
+    paid += store.GetInt("8d4f2a6c-1e3b-4c5d-9f7a-2b4c6d8e0f13_Container", 0) +
+            store.GetInt("3c9e1f4a-6b2d-4e8f-a1c3-5d7e9f0b2c41", 0);
     return paid;
 }
 
