@@ -9,7 +9,11 @@ namespace sw {
 const char* Usage() {
     return "usage: sleighworks [--data-dir DIR] [--headless] [--frames N | --seconds S]\n"
            "                   [--scene NAME] [--autoplay] [--speed X] [--screenshot PATH]\n"
-           "                   [--report PATH] [--window WxH] [--content DIR] [--check-content]\n";
+           "                   [--report PATH] [--window WxH] [--content DIR] [--check-content]\n"
+           "                   [--input FILE] [--record FILE]\n"
+           "  --input FILE   replays finger and key input from FILE (lines of: seconds down|move|up\n"
+           "                 finger x y, x and y fractions of the screen; or seconds keydown|keyup KEY)\n"
+           "  --record FILE  writes the window's finger and key input to FILE in that format\n";
 }
 
 namespace {
@@ -64,6 +68,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.scene)) break;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) break;
+        } else if (a == "--input") {
+            if (!value(o.inputScript)) break;
+        } else if (a == "--record") {
+            if (!value(o.recordScript)) break;
         } else if (a == "--report") {
             if (!value(o.report)) break;
         } else if (a == "--frames") {
@@ -86,6 +94,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (!cl.error.empty()) break;
     }
+    if (cl.error.empty() && o.headless && !o.recordScript.empty())
+        cl.error = "--record writes what a window receives; it cannot be used with --headless";
+    if (cl.error.empty() && o.autoplay && !o.inputScript.empty())
+        cl.error = "give --autoplay or --input, not both: each drives the finger";
     if (cl.error.empty() && o.frames >= 0 && o.seconds >= 0) cl.error = "give --frames or --seconds, not both";
     return cl;
 }

@@ -1,7 +1,11 @@
 #include "game/GameSetup.h"
 
+#include <memory>
+
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
+#include "engine/store/StoreSystem.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "game/core/GameEvent.h"
 #include "game/core/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
@@ -87,9 +91,52 @@ void ResetGameStatics() {
     BuildingTag::ResetStatics();
 }
 
+namespace {
+// What one run of the game did, for the report: the levels it completed and when.
+struct RunLog {
+    struct Completion {
+        int32_t level;
+        double gameSeconds;
+    };
+    int32_t level = -1;
+    std::vector<Completion> completed;
+    std::unique_ptr<AutoPlayer> autoplay;
+
+    void Frame(sw::World& w) {
+        // A level change stores the next level before the scene reloads; the level left
+        // behind is the one completed.
+        if (level >= 0 && LevelLoad::CurrentLevel != level) completed.push_back({level, w.clock().time});
+        level = LevelLoad::CurrentLevel;
+        if (autoplay) autoplay->Step(w);
+    }
+};
+
+nlohmann::json Remaining(const SpendArea& area) {
+    nlohmann::json left = nlohmann::json::object();
+    for (const auto& [type, count] : *area.RequiredItems_dict)
+        if (count > 0) left[ItemTypeName(type)] = count;
+    return left;
+}
+}  // namespace
+
 void ConfigureGame(sw::Engine& engine) {
-    engine.reportExtras = [](sw::World&, nlohmann::json& j) {
+    auto run = std::make_shared<RunLog>();
+    if (engine.options().autoplay) run->autoplay = std::make_unique<AutoPlayer>();
+    engine.beforeFrame = [run](sw::World& w) { run->Frame(w); };
+    engine.reportExtras = [run](sw::World& w, nlohmann::json& j) {
         j["level"] = LevelLoad::CurrentLevel;
+        // The research level is kept in the store across levels; 0 until research is paid.
+        if (auto* stores = w.Service<sw::StoreSystem>()) j["research_level"] = stores->store().GetInt("UpgradeLevel", 0);
+        nlohmann::json done = nlohmann::json::array();
+        for (const RunLog::Completion& c : run->completed) done.push_back({{"level", c.level}, {"game_seconds", c.gameSeconds}});
+        j["levels_completed"] = done;
+        nlohmann::json open = nlohmann::json::array();
+        std::vector<SpendArea*> areas;
+        w.FindObjectsOfType(areas);
+        for (SpendArea* a : areas)
+            if (!a->HasBuilt())
+                open.push_back({{"area", a->gameObject().transform().Path()}, {"remaining", Remaining(*a)}});
+        j["open_areas"] = open;
         if (PlayerController* p = PlayerController::Instance.Get()) {
             const Vec3 pos = p->transform().position();
             nlohmann::json carried;

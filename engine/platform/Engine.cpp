@@ -17,6 +17,7 @@
 #include "engine/audio/SdlMixer.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
+#include "engine/input/InputScript.h"
 #include "engine/input/InputState.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -124,6 +125,27 @@ bool Engine::Init() {
     InstallNav(w);
     InstallPhysics(w);
     auto* input = w.AddService(std::make_unique<InputState>());
+    if (!options_.inputScript.empty()) {
+        std::ifstream in(options_.inputScript);
+        std::vector<InputEvent> events;
+        std::string error;
+        if (!in) {
+            Log::Error("cannot read the input script " + options_.inputScript);
+            return false;
+        }
+        if (!ParseInputScript(in, events, error)) {
+            Log::Error("input script " + options_.inputScript + ", " + error);
+            return false;
+        }
+        replay_ = std::make_unique<InputReplay>(std::move(events));
+    }
+    if (!options_.recordScript.empty()) {
+        recorder_ = std::make_unique<InputRecorder>();
+        if (!recorder_->Open(options_.recordScript)) {
+            Log::Error("cannot write the input recording " + options_.recordScript);
+            return false;
+        }
+    }
 
     if (options_.headless) {
         input->SetScreenSize(1080, 1920);
@@ -204,6 +226,7 @@ bool Engine::PumpEvents() {
                 break;
             default: break;
         }
+        if (recorder_) recorder_->Observe(e, world_->clock().time);
         input->HandleEvent(e);
     }
     return true;
@@ -229,6 +252,7 @@ void Engine::RunFrames() {
         }
         const auto frameStart = clock::now();
         if (!PumpEvents()) break;
+        if (replay_) replay_->Deliver(world_->clock().time, *world_->Service<InputState>());
         if (beforeFrame) beforeFrame(*world_);
         float dt = options_.headlessFrameSeconds;
         auto now = clock::now();
@@ -267,6 +291,10 @@ bool Engine::Finish() {
         const SettingsStore& store = stores->store();
         Log::Error("progress not saved: " + std::to_string(store.PendingChangeCount()) + " change(s) could not be written" +
                    (store.Path().empty() ? std::string(" (no save file could be used)") : " to " + store.Path().string()));
+        ok = false;
+    }
+    if (recorder_ && !recorder_->Close()) {
+        Log::Error("could not write the input recording " + options_.recordScript);
         ok = false;
     }
     if (!options_.screenshot.empty()) {

@@ -13,6 +13,9 @@ union SDL_Event;
 
 namespace sw {
 
+class InputReplay;
+class InputRecorder;
+
 struct EngineOptions {
     std::string dataDir;       // empty: $XDG_DATA_HOME/sleighworks or ~/.local/share/sleighworks
     std::string contentDir;    // empty: the content folder next to the build, or ./content
@@ -21,6 +24,8 @@ struct EngineOptions {
     double seconds = -1.0;     // or after this much game time
     std::string scene;         // start this scene instead of the boot scene
     bool autoplay = false;
+    std::string inputScript;   // finger and key input replayed from this file
+    std::string recordScript;  // the window's finger and key input written to this file
     float speed = 1.0f;        // clock time scale
     std::string screenshot;    // PNG of the last frame, written at exit
     std::string report;        // JSON report, written at exit
@@ -85,6 +90,8 @@ private:
     struct Signals;
     std::unique_ptr<Signals> signals_;
     bool contentFailed_ = false;
+    std::unique_ptr<InputReplay> replay_;
+    std::unique_ptr<InputRecorder> recorder_;
 };
 
 }  // namespace sw

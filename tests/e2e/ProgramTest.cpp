@@ -53,6 +53,11 @@ TEST(CommandLine, OptionsAndMistakes) {
         {{"--data-dir", ""}, false},
         {{"--report"}, false},
         {{"--bogus"}, false},
+        {{"--input", "walk.txt", "--headless"}, true},
+        {{"--record", "walk.txt"}, true},
+        {{"--record", "walk.txt", "--headless"}, false},  // headless has no window input to record
+        {{"--autoplay", "--input", "walk.txt"}, false},   // two drivers of one finger
+        {{"--input"}, false},
     };
     for (const Case& c : cases) {
         sw::CommandLine cl = sw::ParseCommandLine(c.args);

@@ -1,0 +1,42 @@
+#pragma once
+// Plays the game with one finger, as a person does: touches the screen, drags towards
+// where it wants to walk, and lifts the finger to hand items over. It decides from what
+// the scene shows (NextGoal) and acts only through the input state, so everything it
+// does goes through the same path as a real touch. Decisions are taken on the game
+// clock, so the same save and arguments always play the same game.
+#include <vector>
+
+#include "game/autoplay/NextGoal.h"
+
+namespace sw {
+class InputState;
+class World;
+}  // namespace sw
+
+class AutoPlayer {
+public:
+    // Called once per frame before the world steps.
+    void Step(sw::World& world);
+
+    bool HasGoal() const { return hasGoal_; }
+    const Goal& CurrentGoal() const { return goal_; }
+
+    static constexpr float kDecideEvery = 0.25f;  // game seconds between fresh looks
+    static constexpr float kArrive = 0.35f;       // metres from a path corner
+
+private:
+    void Decide(sw::World& world);
+    void WalkTowards(sw::World& world, sw::InputState& input, Vec3 target);
+    void Press(sw::InputState& input, glm::vec2 screenOffset);
+    void Lift(sw::InputState& input);
+    glm::vec2 Anchor(const sw::InputState& input) const;
+    // The drag on screen that walks the player along `world` (x, z), given the camera.
+    glm::vec2 ScreenDirection(sw::World& world, glm::vec2 worldDir) const;
+
+    Goal goal_;
+    bool hasGoal_ = false;
+    bool down_ = false;
+    double nextDecision_ = 0.0;
+    std::vector<Vec3> corners_;
+    size_t corner_ = 0;
+};

@@ -1,0 +1,173 @@
+#include "game/autoplay/NextGoal.h"
+
+#include <limits>
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "game/items/Item.h"
+#include "game/items/PlayerController.h"
+#include "game/production/Agent.h"
+#include "game/spending/SpendArea.h"
+
+namespace {
+
+size_t Index(ItemType t) { return static_cast<size_t>(t); }
+
+float FlatDistance(Vec3 a, Vec3 b) {
+    const Vec3 d = a - b;
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+// Outstanding need of an open area for one kind: what its table still counts, less what
+// is already on its way.
+int32_t Need(const SpendArea& area, ItemType t) {
+    auto it = area.RequiredItems_dict->find(t);
+    if (it == area.RequiredItems_dict->end()) return 0;
+    return std::max(0, it->second - area.InFlight(t));
+}
+
+bool IsOpen(const SpendArea& area) { return area.isActiveAndEnabled() && !area.HasBuilt(); }
+
+// An item lying free for a carrier to pick: on a grid, a plant or the start heap.
+bool IsPickable(const Item& item) {
+    if (!item.gameObject().activeInHierarchy() || !item.gameObject().CompareTag("Item")) return false;
+    const sw::Collider* col = item.Col.Get();
+    return col && col->enabled();
+}
+
+// Keeps the nearest of the candidates offered to it.
+struct Nearest {
+    Vec3 from;
+    float best = std::numeric_limits<float>::infinity();
+    bool found = false;
+    bool Offer(Vec3 p) {
+        const float d = FlatDistance(from, p);
+        if (d >= best) return false;
+        best = d;
+        found = true;
+        return true;
+    }
+};
+
+// Carried items that an open area wants: stand in the nearest such area.
+bool PayArea(const GoalScene& s, Goal& g) {
+    std::vector<SpendArea*> areas;
+    s.world->FindObjectsOfType(areas);
+    Nearest n{s.from};
+    for (SpendArea* a : areas) {
+        if (!IsOpen(*a)) continue;
+        bool takes = false;
+        for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && Need(*a, t) > 0);
+        if (takes && n.Offer(a->transform().position())) {
+            g.action = Goal::Action::HandOver;
+            g.position = a->transform().position();
+            g.target = &a->gameObject();
+        }
+    }
+    return n.found;
+}
+
+// Food on the pile and a worker asking for it: stand by the nearest hungry worker.
+bool FeedWorker(const GoalScene& s, Goal& g) {
+    if (s.carried[Index(ItemType::Food)] == 0) return false;
+    std::vector<Agent*> agents;
+    s.world->FindObjectsOfType(agents);
+    Nearest n{s.from};
+    for (Agent* a : agents) {
+        if (!a->IsInQueue()) continue;
+        if (n.Offer(a->transform().position())) {
+            g.action = Goal::Action::HandOver;
+            g.position = a->transform().position();
+            g.reach = 0.9f;  // beside the worker, not on it
+            g.target = &a->gameObject();
+        }
+    }
+    return n.found;
+}
+
+// Room on the pile and an item lying free of a kind something still wants: walk over
+// the nearest.
+bool PickWanted(const GoalScene& s, Goal& g) {
+    if (!s.hasRoom) return false;
+    std::vector<Item*> items;
+    s.world->FindObjectsOfType(items);
+    Nearest n{s.from};
+    for (Item* it : items) {
+        if (s.wanted[Index(it->Type)] <= s.carried[Index(it->Type)] || !IsPickable(*it)) continue;
+        if (n.Offer(it->transform().position())) {
+            g.action = Goal::Action::Pick;
+            g.position = it->transform().position();
+            g.target = &it->gameObject();
+        }
+    }
+    return n.found;
+}
+
+struct GoalKind {
+    const char* name;
+    bool (*find)(const GoalScene&, Goal&);
+};
+
+// Tried in order: hand over what is carried before fetching more, so the pile never
+// holds what nobody is waiting for.
+constexpr GoalKind kKinds[] = {
+    {"pay area", &PayArea},
+    {"feed worker", &FeedWorker},
+    {"pick wanted", &PickWanted},
+};
+
+}  // namespace
+
+void NextGoal::Gather(sw::World& world, GoalScene& s) {
+    s = GoalScene{};
+    s.world = &world;
+    s.player = PlayerController::Instance.Get();
+    if (!s.player) return;
+    s.from = s.player->transform().position();
+    s.hasRoom = s.player->HasStoreSpace();
+    for (ItemType t : kItemTypes) s.carried[Index(t)] = s.player->ItemCount(t);
+    std::vector<SpendArea*> areas;
+    world.FindObjectsOfType(areas);
+    for (SpendArea* a : areas)
+        if (IsOpen(*a))
+            for (ItemType t : kItemTypes) s.wanted[Index(t)] += Need(*a, t);
+    std::vector<Agent*> agents;
+    world.FindObjectsOfType(agents);
+    for (Agent* a : agents)
+        if (a->IsInQueue()) s.wanted[Index(ItemType::Food)] += 1;
+}
+
+bool NextGoal::Choose(sw::World& world, Goal& out) {
+    GoalScene s;
+    Gather(world, s);
+    if (!s.player) return false;
+    for (const GoalKind& k : kKinds) {
+        Goal g;
+        if (k.find(s, g)) {
+            g.kind = k.name;
+            out = g;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NextGoal::StillWanted(const Goal& goal) {
+    sw::GameObject* go = goal.target.Get();
+    PlayerController* player = PlayerController::Instance.Get();
+    if (!go || !go->activeInHierarchy() || !player) return false;
+    if (SpendArea* a = go->GetComponent<SpendArea>()) {
+        if (!IsOpen(*a)) return false;
+        for (ItemType t : kItemTypes)
+            if (player->ItemCount(t) > 0 && Need(*a, t) > 0) return true;
+        return false;
+    }
+    if (Agent* a = go->GetComponent<Agent>()) return a->IsInQueue() && player->ItemCount(ItemType::Food) > 0;
+    return false;
+}
+
+std::vector<const char*> NextGoal::Kinds() {
+    std::vector<const char*> names;
+    for (const GoalKind& k : kKinds) names.push_back(k.name);
+    return names;
+}

@@ -1,0 +1,96 @@
+// The shipped game played headless by the built-in autoplay from an empty data folder,
+// and by a replayed input script: both reach the game only through the finger.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "game/GameSetup.h"
+#include "tests/e2e/HeadlessGame.h"
+
+namespace {
+
+class AutoplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+    }
+    void TearDown() override {
+        ResetGameStatics();
+        for (const std::string& d : dirs) std::filesystem::remove_all(d);
+    }
+    // One run on a fresh data folder; returns its report.
+    nlohmann::json Run(const char* name, double seconds, const std::function<void(sw::EngineOptions&)>& tune) {
+        ResetGameStatics();
+        dirs.push_back(FreshDataDir(name));
+        sw::EngineOptions o = Headless(dirs.back(), -1);
+        o.seconds = seconds;
+        o.report = dirs.back() + ".json";
+        dirs.push_back(o.report);
+        tune(o);
+        sw::Engine engine(o);
+        ConfigureGame(engine);
+        EXPECT_TRUE(engine.Init());
+        EXPECT_EQ(engine.Run(), 0);
+        std::ifstream in(o.report);
+        return nlohmann::json::parse(in);
+    }
+    std::vector<std::string> dirs;
+};
+
+bool AreaOpen(const nlohmann::json& report, const std::string& path) {
+    for (const auto& a : report["open_areas"])
+        if (a["area"] == path) return true;
+    return false;
+}
+
+TEST_F(AutoplayRun, FromAnEmptyDataFolderItPaysTheBuildAreasTheYardCanFeed) {
+    const nlohmann::json r = Run("autoplay", 60, [](sw::EngineOptions& o) { o.autoplay = true; });
+    EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
+    // The start heap pays the gift factory's site; the areas it opens are then open.
+    EXPECT_FALSE(AreaOpen(r, "Buildings/GiftFactoryArea")) << r["open_areas"].dump();
+    EXPECT_TRUE(AreaOpen(r, "Buildings/GreenHouseArea")) << r["open_areas"].dump();
+    EXPECT_EQ(r["player"]["carried"]["Gift1"], 0);  // nothing kept that an area wanted
+    ASSERT_TRUE(r.contains("levels_completed"));
+    EXPECT_EQ(r["research_level"], 0);
+
+    // The same folder state and arguments play the same game.
+    const nlohmann::json again = Run("autoplay-again", 60, [](sw::EngineOptions& o) { o.autoplay = true; });
+    EXPECT_EQ(again["player"], r["player"]);
+    EXPECT_EQ(again["open_areas"], r["open_areas"]);
+}
+
+TEST_F(AutoplayRun, AReplayedScriptWalksThePlayerAsAFingerWould) {
+    const nlohmann::json still = Run("replay-still", 2, [](sw::EngineOptions&) {});
+    dirs.push_back(FreshDataDir("replay-script") + ".txt");
+    {
+        std::ofstream script(dirs.back());
+        // Touch low in the middle, drag right, hold for a second, lift.
+        script << "0.2 down 1 0.5 0.8\n0.25 move 1 0.6 0.8\n1.25 move 1 0.6 0.8\n1.3 up 1 0.6 0.8\n";
+    }
+    const std::string file = dirs.back();
+    const nlohmann::json walked = Run("replay", 2, [&](sw::EngineOptions& o) { o.inputScript = file; });
+    EXPECT_TRUE(walked["errors"].empty()) << walked["errors"].dump();
+    const float dx = walked["player"]["position"][0].get<float>() - still["player"]["position"][0].get<float>();
+    const float dz = walked["player"]["position"][2].get<float>() - still["player"]["position"][2].get<float>();
+    EXPECT_GT(dx, 2.0f);  // a second of walking to the right
+    EXPECT_LT(std::abs(dz), 0.5f);
+}
+
+TEST_F(AutoplayRun, AnUnreadableScriptStopsBeforeTheFirstFrame) {
+    dirs.push_back(FreshDataDir("bad-script") + ".txt");
+    std::ofstream(dirs.back()) << "0 down 1 0.5 0.5\nsoon up 1 0.5 0.5\n";
+    ResetGameStatics();
+    sw::EngineOptions o = Headless(FreshDataDir("bad-script-data"), 10);
+    dirs.push_back(o.dataDir);
+    o.inputScript = dirs.front();
+    sw::Engine engine(o);
+    ConfigureGame(engine);
+    EXPECT_FALSE(engine.Init());
+}
+
+}  // namespace
