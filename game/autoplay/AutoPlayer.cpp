@@ -1,5 +1,6 @@
 #include "game/autoplay/AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -73,7 +74,7 @@ void AutoPlayer::WalkTowards(sw::World& world, sw::InputState& input, Vec3 targe
         sw::NavMesh* mesh = world.Service<sw::NavSystem>() ? world.Service<sw::NavSystem>()->Mesh() : nullptr;
         if (!mesh || !mesh->FindPath(from, target, corners_)) corners_ = {target};
     }
-    while (corner_ + 1 < corners_.size() && FlatDistance(from, corners_[corner_]) < kArrive) ++corner_;
+    while (corner_ + 1 < corners_.size() && FlatDistance(from, corners_[corner_]) < stride_) ++corner_;
     const Vec3 c = corners_[corner_];
     glm::vec2 d(c.x - from.x, c.z - from.z);
     if (glm::length(d) < 1e-4f) return;
@@ -89,11 +90,23 @@ void AutoPlayer::Step(sw::World& world) {
         return;
     }
     const double now = world.clock().time;
+    // How far one frame walks: at a high --speed a frame covers more ground than the
+    // distances below, and the finger must lift before the player passes the spot.
+    stride_ = std::max(kArrive, 1.2f * player->MoveSpeed * world.clock().deltaTime);
     const bool handingOver = hasGoal_ && goal_.action == Goal::Action::HandOver && !down_ &&
-                             FlatDistance(player->transform().position(), goal_.position) < goal_.reach + 0.5f;
+                             FlatDistance(player->transform().position(), goal_.position) < std::max(goal_.reach, stride_) + 0.5f;
     if (handingOver) {
         // Standing still inside the place: stay until it takes nothing more of the pile.
-        if (NextGoal::StillWanted(goal_)) return;
+        // If the pile has not shrunk a while after the lift, the finger lifted short of
+        // the place (a fast clock walks far in one frame): walk in again.
+        const int32_t pile = static_cast<int32_t>(player->ItemsOrder.size());
+        if (pile < pileAtLift_) {
+            pileAtLift_ = pile;
+            liftedAt_ = now;
+        }
+        const bool missed = now - liftedAt_ > std::max(1.0, 4.0 * world.clock().deltaTime);
+        if (NextGoal::StillWanted(goal_) && !missed) return;
+        if (missed) stride_ = kArrive;
         nextDecision_ = now;
     }
     if (!hasGoal_ || now >= nextDecision_ || !goal_.target) {
@@ -107,8 +120,12 @@ void AutoPlayer::Step(sw::World& world) {
         return;
     }
     const Vec3 from = player->transform().position();
-    if (goal_.action == Goal::Action::HandOver && FlatDistance(from, goal_.position) < goal_.reach) {
-        Lift(*input);  // lifting the finger starts the hand-over
+    if (goal_.action == Goal::Action::HandOver && FlatDistance(from, goal_.position) < std::max(goal_.reach, stride_)) {
+        if (down_) {
+            Lift(*input);  // lifting the finger starts the hand-over
+            pileAtLift_ = static_cast<int32_t>(player->ItemsOrder.size());
+            liftedAt_ = now;
+        }
         return;
     }
     WalkTowards(world, *input, goal_.position);

@@ -39,4 +39,7 @@ private:
     double nextDecision_ = 0.0;
     std::vector<Vec3> corners_;
     size_t corner_ = 0;
+    float stride_ = kArrive;
+    int32_t pileAtLift_ = 0;
+    double liftedAt_ = 0.0;
 };

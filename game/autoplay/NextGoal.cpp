@@ -108,12 +108,13 @@ struct GoalKind {
     bool (*find)(const GoalScene&, Goal&);
 };
 
-// Tried in order: hand over what is carried before fetching more, so the pile never
-// holds what nobody is waiting for.
+// Tried in order: a hungry worker first (a tired one stops the factory), then fill the
+// pile with what is wanted, then hand it over; a pile is never topped up with what
+// nobody waits for.
 constexpr GoalKind kKinds[] = {
-    {"pay area", &PayArea},
     {"feed worker", &FeedWorker},
     {"pick wanted", &PickWanted},
+    {"pay area", &PayArea},
 };
 
 }  // namespace
