@@ -3,7 +3,8 @@
 // brings to its container; counts survive a restart.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "HeadlessGame.h"
+
 #include <functional>
 #include <map>
 
@@ -23,13 +24,6 @@
 
 namespace {
 
-std::string FreshDataDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("sleighworks-e2e-" + std::string(name) + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    return dir.string();
-}
-
 class Yard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,12 +38,7 @@ protected:
     // Runs the game for `frames` frames; `each` sees the world before every frame.
     void Run(long frames, const std::function<void(sw::World&, long)>& each,
              const std::function<void(sw::World&)>& atEnd) {
-        sw::EngineOptions o;
-        o.headless = true;
-        o.frames = frames;
-        o.dataDir = data;
-        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-        sw::Engine engine(o);
+        sw::Engine engine(Headless(data, frames));
         ConfigureGame(engine);
         engine.beforeFrame = [&](sw::World& w) { each(w, static_cast<long>(w.clock().frameCount)); };
         ASSERT_TRUE(engine.Init());
