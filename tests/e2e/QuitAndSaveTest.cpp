@@ -149,7 +149,8 @@ TEST_F(Quitting, OutputThatCannotBeWrittenFailsTheRunAfterTheGameSaved) {
 
 TEST_F(Quitting, WindowPlaysInRealTimeAtTheDisplayRate) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Run("--seconds 1 --data-dir " + Data() + " --report " + (dir_ / "r.json").string(), kWindowEnv), 0)
+    // A small window draws fast, so without the cap it would run far past the display rate.
+    ASSERT_EQ(Run("--seconds 1 --window 64x96 --data-dir " + Data() + " --report " + (dir_ / "r.json").string(), kWindowEnv), 0)
         << Output();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const nlohmann::json r = Report();
