@@ -29,6 +29,11 @@ public:
     // Advances to the next level: caches dropped, store wiped, permanent state written
     // back, level raised and stored, game scene reloaded.
     static void LoadNextLevel();
+    // Raises both save signals, as a focus loss does. For whoever writes a flag at once
+    // that depends on where the items are (a completed area): the state around it then
+    // reaches the store in the same commit, so a game killed right after neither loses
+    // nor duplicates the items that paid for it.
+    static void SaveNow() { RaiseSaves(); }
     // Puts the static state back as a fresh process has it (tests).
     static void ResetStatics();
 

@@ -195,6 +195,8 @@ void SpendArea::Finish() {
         inFlight_[i] = 0;
     }
     PrefsCodec::SetBool(sw::StoreOf(world()), SaveKey(), true);
+    // The pile that paid and the heap it came from are stored with the flag.
+    LevelLoad::SaveNow();
     ISpendable* target = Target();
     if (!target) throw sw::GameError(Label() + " has no UnlockTarget to tell");
     target->JustUnlocked();

@@ -151,9 +151,26 @@ TEST_F(Spending, DrainTakesKindsInTypeOrderOnePerRateAndCompletesOnTheLastArriva
     EXPECT_EQ(b->calls.back(), "JustUnlocked");
     EXPECT_FALSE(a->gameObject().activeSelf());
     EXPECT_FALSE(a->resourcePanel->gameObject().activeSelf());
-    EXPECT_TRUE(PrefsCodec::GetBool(store(), kAreaId));  // at once, without a save signal
-    EXPECT_FALSE(store().HasKey(std::string(kAreaId) + "Gift1"));
+    EXPECT_TRUE(PrefsCodec::GetBool(store(), kAreaId));  // at once
+    // The level is saved with the flag, the area's counts too: nothing is left to pay.
+    EXPECT_EQ(store().GetInt(std::string(kAreaId) + "Gift1", -1), 0);
     EXPECT_TRUE(carrier->TouchCallback.IsEmpty());
+}
+
+TEST_F(Spending, CompletionSavesTheLevelTogetherWithItsFlag) {
+    RecordingBuilding* b = MakeRecorder();
+    BuildArea* a = MakeArea<BuildArea>(kAreaId, b);
+    a->RequiredItems = {{ItemType::Gift1, 1}};
+    Finish(a);
+    Give(ItemType::Gift1, 1);
+    // Stands for the carrier's and the shelves' saves: they must see the area paid.
+    std::vector<bool> builtWhenSaved;
+    LevelLoad::OnSaveData += sw::Delegate<>::Lambda([&] { builtWhenSaved.push_back(PrefsCodec::GetBool(store(), kAreaId)); });
+    Enter(a);
+    carrier->TouchCallback.Invoke(false);
+    Seconds(kRate + kFlight + 0.1f);
+    ASSERT_EQ(b->calls.back(), "JustUnlocked");
+    EXPECT_EQ(builtWhenSaved, std::vector<bool>{true}) << "saved in the frame the flag was written";
 }
 
 // Two overlapping areas reached through their real trigger volumes: the one entered last
