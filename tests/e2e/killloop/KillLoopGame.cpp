@@ -1,7 +1,7 @@
 // The game, headless, played at random by a scripted finger so that it picks, hands over,
 // saves and changes level all the time: the kill-loop test kills it at random instants and looks
-// at what it left on disk. A level change is asked for directly (as the sleigh does at
-// the end of a level), every few hundred frames.
+// at what it left on disk. A level change is asked for directly, as the sleigh does at
+// the end of a level, every few hundred frames.
 //
 // usage: killloop_game DATA_DIR SEED [FRAMES]   (no FRAMES: runs until killed)
 #include <cstdio>
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
             input->InjectTouch(1, sw::TouchPhase::Ended, finger);
             touchUntil = -1;
             handOverAt = f + between(1, 40);
-        } else if (handOverAt >= 0 && f >= handOverAt) {
+        } else if (handOverAt >= 0 && f >= handOverAt && t < nextChange) {
             sw::GameObject* area = w.Find("Buildings/GiftFactoryArea");
             glm::vec3 to = area ? area->transform().position() - player->transform().position() : glm::vec3(0);
             to.y = 0;
@@ -98,10 +98,17 @@ int main(int argc, char** argv) {
             w.NotifyFocus(false);  // the app goes to the background for a moment
             w.NotifyFocus(true);
         }
-        if (t >= nextChange) {
+        // The level ends as the sleigh ends it: the player stops (no place takes
+        // anything more), is disconnected, and what is still in the air lands during
+        // the departure before the next level is asked for.
+        if (t == nextChange) {
             if (touchUntil >= 0) input->InjectTouch(1, sw::TouchPhase::Ended, finger);
             touchUntil = -1;
             handOverAt = -1;
+            player->OnTouch(true);
+            player->Plug(false);
+        }
+        if (t >= nextChange + 60) {
             ++changes;
             LevelLoad::LoadNextLevel();
             subscribed = false;  // the change emptied the signals
