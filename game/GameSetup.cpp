@@ -22,6 +22,7 @@
 #include "game/production/ProgressBar.h"
 #include "game/production/FactoryContainer.h"
 #include "game/production/WorkSpot.h"
+#include "game/production/UpgradeOffer.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
@@ -60,6 +61,7 @@ void RegisterGameTypes() {
     r.Ensure<FoodPlant>();
     r.Ensure<FactoryContainer>();
     r.Ensure<WorkSpot>();
+    r.Ensure<UpgradeOffer>();
     r.Ensure<SpendArea>();
     r.Ensure<BuildArea>();
     r.Ensure<UpgradeArea>();

@@ -177,19 +177,21 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
         });
 }
 
-// The greenhouse and the wrapping factory bought through their areas with gifts from the
-// player's pile; after a restart both stand again, the plants of level 0 each grow one
-// fresh item, the container keeps its count and the bot goes back to work.
+// The greenhouse (and its first upgrade) and the wrapping factory bought through their
+// areas with gifts from the player's pile; after a restart both stand again, the plants of
+// levels 0 and 1 each grow one fresh item, the container keeps its count and the bot goes
+// back to work.
 TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
     data = FreshDataDir("buy-restart");
     auto area = [](sw::World& w, const char* path) { return w.Find(path); };
     int container = -1;
     Run(
-        40 * 60,
+        50 * 60,
         [&](sw::World& w, long f) {
-            if (f == 2) Load(ItemType::Gift1, 90);  // the gift factory's upgrade area, opening where it stands, takes some too
-            const char* stops[] = {"Buildings/GiftFactoryArea", "Buildings/GreenHouseArea", "Buildings/WrapperArea"};
-            for (int i = 0; i < 3; ++i) {
+            if (f == 2) Load(ItemType::Gift1, 110);  // the gift factory's upgrade area, opening where it stands, takes some too
+            const char* stops[] = {"Buildings/GiftFactoryArea", "Buildings/GreenHouseArea", "Buildings/WrapperArea",
+                                   "GreenHouseSite/GreenHouse/Upgrade"};
+            for (int i = 0; i < 4; ++i) {
                 if (f != 10 + 300 * i) continue;
                 sw::GameObject* a = area(w, stops[i]);
                 ASSERT_NE(a, nullptr) << stops[i];
@@ -197,13 +199,14 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
                 StandAt(a->transform().position());
             }
             if (f > 10 && f % 60 == 5) PlayerController::Instance->TouchCallback.Invoke(false);
-            if (f == 1200) {
+            if (f == 1500) {
                 auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
                 StandAt(factory->Container->transform().position() + Vec3(2.1f, 0, -2.1f));
             }
         },
         [&](sw::World&) {
             EXPECT_TRUE(BuildingTag::GetFactory(BuildingType::GreenHouse)->IsWorking());
+            EXPECT_EQ(BuildingTag::GetFactory(BuildingType::GreenHouse)->CurrentLevel, 1) << "its first upgrade was paid";
             auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
             EXPECT_TRUE(factory->IsWorking());
             container = factory->Container->Count();
@@ -216,10 +219,10 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
             EXPECT_TRUE(gh->IsWorking());
             for (size_t level = 0; level < gh->Plants.size(); ++level)
                 for (auto& plant : gh->Plants[level].Items) {
-                    EXPECT_EQ(plant->gameObject().activeSelf(), level == 0);
+                    EXPECT_EQ(plant->gameObject().activeSelf(), level <= 1) << "levels 0 and 1 are on again";
                     int items = 0;
                     for (sw::Transform* t : plant->transform().children()) items += t->gameObject().GetComponent<Item>() != nullptr;
-                    EXPECT_EQ(items, level == 0 ? 1 : 0) << "a fresh item on every plant that is on";
+                    EXPECT_EQ(items, level <= 1 ? 1 : 0) << "a fresh item on every plant that is on";
                 }
             auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
             EXPECT_TRUE(factory->IsWorking());
