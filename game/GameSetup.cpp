@@ -11,6 +11,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/core/Pool.h"
 #include "game/input/CameraController.h"
+#include "game/input/CameraFocusManager.h"
 #include "game/input/InputManager.h"
 #include "game/input/JoyPad.h"
 #include "game/items/ItemSpawner.h"
@@ -21,6 +22,12 @@
 #include "game/production/FoodPlant.h"
 #include "game/production/ProgressBar.h"
 #include "game/production/FactoryContainer.h"
+#include "game/production/Factory_gift1.h"
+#include "game/production/PowerSource.h"
+#include "game/progression/ResearchStation.h"
+#include "game/progression/Sleigh.h"
+#include "game/progression/Statuemanager.h"
+#include "game/progression/UpgradeAction.h"
 #include "game/production/WorkSpot.h"
 #include "game/production/UpgradeOffer.h"
 #include "game/spending/BuildArea.h"
@@ -76,6 +83,20 @@ void RegisterGameTypes() {
     r.Ensure<Bot>();
     r.Ensure<AITask_GatherFood>();
     r.Ensure<AITask_GiveFood>();
+    r.Ensure<CameraFocusManager>();
+    r.Ensure<PowerPump>();
+    r.Ensure<PowerSource>();
+    r.Ensure<Factory_gift1>();
+    r.Ensure<UpgradeAction>();
+    r.Ensure<UpgradeAction_Player>();
+    r.Ensure<UpgradeAction_Unlock>();
+    r.Ensure<UpgradeAction_Upgrade>();
+    r.Ensure<ResearchStation>();
+    r.Ensure<Sleigh>();
+    r.Ensure<Statuemanager>();
+    r.Ensure<LandManager>();
+    r.Ensure<GroundManager>();
+    r.Ensure<LevelProgress_Circle>();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);
     r.SetLevelsReached(PlayerController::kPlayerLevels, 1);
@@ -91,6 +112,10 @@ void ResetGameStatics() {
     Agent::ResetStatics();
     AgentBase::ResetStatics();
     BuildingTag::ResetStatics();
+    CameraFocusManager::ResetStatics();
+    PowerSource::ResetStatics();
+    Sleigh::ResetStatics();
+    LevelProgress_Circle::ResetStatics();
 }
 
 namespace {

@@ -26,10 +26,6 @@ void CameraController::Awake() {
     Cam = FindCamera(transform(), cameraType);
 }
 
-// An authored target is followed from the rig's authored place.
-void CameraController::Start() {
-    if (sw::Transform* t = Target.Get()) SetTarget(t, true);
-}
 
 void CameraController::SetTarget(sw::Transform* target, bool CalculateOffset) {
     Target = target;

@@ -17,7 +17,6 @@ public:
 
     void SetTarget(sw::Transform* target, bool CalculateOffset);
     void Awake() override;
-    void Start() override;
     void FixedUpdate() override;
 
     static void ResetStatics() {
@@ -25,7 +24,7 @@ public:
         Cam.Reset();
     }
     static void Describe(sw::Schema<CameraController>& s) {
-        s.Field("FollowSpeed", &CameraController::FollowSpeed).Field("Target", &CameraController::Target);
+        s.Field("FollowSpeed", &CameraController::FollowSpeed);
     }
 };
 

@@ -1,0 +1,56 @@
+#include "game/progression/Sleigh.h"
+
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "game/core/LevelLoad.h"
+#include "game/items/PlayerController.h"
+#include "game/spending/UpgradeArea.h"
+
+SW_DEFINE_TYPE(Sleigh)
+
+sw::Ref<Sleigh> Sleigh::Instance;
+
+void Sleigh::Describe(sw::Schema<Sleigh>& s) {
+    s.Field("LevelsResource", &Sleigh::LevelsResource)
+        .PerLevel(LevelLoad::kGameLevels)
+        .Field("TargetArea", &Sleigh::TargetArea)
+        .Field("SantaPoint", &Sleigh::SantaPoint)
+        .Op("reset", &Sleigh::reset)
+        .Op("ResetScene", &Sleigh::ResetScene);
+}
+
+void Sleigh::ActivateArea() {
+    UpgradeArea* area = TargetArea.Get();
+    if (!area) throw sw::GameError(Label() + " has no loading area (TargetArea)");
+    if (area->gameObject().activeSelf()) return;
+    const int32_t level = LevelLoad::CurrentLevel;
+    if (level < 0 || static_cast<size_t>(level) >= LevelsResource.size())
+        throw sw::GameError(Label() + ": LevelsResource has no entry for level " + std::to_string(level) +
+                            " (it has " + std::to_string(LevelsResource.size()) + ")");
+    area->gameObject().SetActive(true);
+    area->Initialize(LevelsResource[static_cast<size_t>(level)].Items, level, false);
+}
+
+void Sleigh::Upgrade(bool active) {
+    if (!active) return;
+    PlayerController* player = PlayerController::Instance.Get();
+    if (!player) throw sw::GameError(Label() + ": there is no player to board the sleigh");
+    player->Plug(false);
+    player->GetIn(SantaPoint ? SantaPoint.Get() : &transform(), [self = sw::Ref<Sleigh>(this)] {
+        if (Sleigh* s = self.Get()) s->Go();
+    });
+}
+
+void Sleigh::Go() {
+    std::vector<sw::Animator*> animators;
+    gameObject().GetComponentsInChildren<sw::Animator>(animators);
+    for (sw::Animator* a : animators) a->Play("Go", 0, 0.0f);
+}
+
+void Sleigh::reset() {
+    OnGo.Invoke();
+    Invoke("ResetScene", 0.75f);
+}
+
+void Sleigh::ResetScene() { LevelLoad::LoadNextLevel(); }

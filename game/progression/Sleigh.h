@@ -1,0 +1,35 @@
+#pragma once
+// The level's goal: once the powered gift factory stands, the sleigh's loading area asks
+// for this level's gifts. Paid in full, the character walks to the driver's seat, the
+// sleigh departs, and the end of the departure (its animation calls reset) ticks the
+// statue and loads the next level 0.75 s later.
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Callback.h"
+#include "game/core/GameTypes.h"
+#include "game/spending/ISpendable.h"
+
+class UpgradeArea;
+
+class Sleigh : public sw::Behaviour, public ISpendable {
+    SW_TYPE(Sleigh)
+public:
+    static sw::Ref<Sleigh> Instance;
+    std::vector<UpgradeCost> LevelsResource;  // by game level
+    sw::Ref<UpgradeArea> TargetArea;
+    sw::Ref<sw::Transform> SantaPoint;
+    sw::Callback<> OnGo;  // assigned by the statue manager
+
+    void ActivateArea();
+    void Unlock(bool /*Active*/) override {}
+    void JustUnlocked() override {}
+    void Upgrade(bool active) override;
+    void Go();
+    void reset();
+    void ResetScene();
+
+    void Awake() override { Instance = this; }
+    static void ResetStatics() { Instance.Reset(); }
+    static void Describe(sw::Schema<Sleigh>& s);
+};
