@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/anim/AnimAssets.h"
 #include "engine/anim/Animator.h"
 #include "game/core/LevelLoad.h"
 #include "game/items/PlayerController.h"
@@ -42,10 +43,21 @@ void Sleigh::Upgrade(bool active) {
     });
 }
 
+namespace {
+// Whether the animator's controller has a departure state. The character, seated by now,
+// rides under the seat with its own animator, which has none and keeps playing.
+bool Departs(const sw::Animator& a) {
+    const sw::AnimatorControllerAsset* asset = a.Controller.Get();
+    const sw::AnimatorController* c = asset ? asset->Controller().get() : nullptr;
+    return c && !c->layers.empty() && c->layers.front().StateIndex("Go") >= 0;
+}
+}  // namespace
+
 void Sleigh::Go() {
     std::vector<sw::Animator*> animators;
     gameObject().GetComponentsInChildren<sw::Animator>(animators);
-    for (sw::Animator* a : animators) a->Play("Go", 0, 0.0f);
+    for (sw::Animator* a : animators)
+        if (Departs(*a)) a->Play("Go", 0, 0.0f);
 }
 
 void Sleigh::reset() {
