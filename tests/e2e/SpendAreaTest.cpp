@@ -59,9 +59,9 @@ struct Walker {
     }
 };
 
-// Through the heap in two passes (every column comes within reach), then round the lamp
+// Through the heap in two passes (every column comes within reach), then east and north
 // to the middle of the factory's build area.
-Walker HeapToFactoryArea() { return {{{-1.9f, -2}, {-1.9f, 7}, {1.9f, 7}, {1.9f, -3}, {-4, -4.5f}, {-9, -4.5f}, {-9, 4}}}; }
+Walker HeapToFactoryArea() { return {{{-1.9f, -2}, {-1.9f, 7}, {1.9f, 7}, {1.9f, -3}, {8.5f, -3}, {8.5f, 9}}}; }
 
 BuildArea* Area(sw::World& w, const char* path) {
     sw::GameObject* go = nullptr;
@@ -180,7 +180,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
     }
     // Run 2: the panel resumes from the saved count; walk back in and finish paying.
     {
-        Walker walk{{{-4, -4.5f}, {-9, -4.5f}, {-9, 4}}};
+        Walker walk{{{4, -4.5f}, {8.5f, -4.5f}, {8.5f, 9}}};
         bool resumed = false;
         int flagOnDisk = -1;
         Run(
@@ -216,7 +216,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
         auto store = sw::SettingsStore::Open(data);
         EXPECT_TRUE(PrefsCodec::GetBool(*store, kFactoryAreaId));  // written at completion
     }
-    // Run 3: built at load, the chained area open, the factory's upgrade on offer; the
+    // Run 3: built at load, the chained area open, no factory upgrade before research offers one; the
     // developer key completes the greenhouse area the player walks into.
     {
         Walker walk;
@@ -244,8 +244,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
                 ASSERT_NE(factory, nullptr);
                 EXPECT_TRUE(factory->IsWorking());
                 ASSERT_NE(factory->Area.Get(), nullptr);
-                EXPECT_TRUE(factory->Area->gameObject().activeInHierarchy());
-                EXPECT_EQ(factory->Area->UpgradeLevel, 0);
+                EXPECT_FALSE(factory->Area->gameObject().activeInHierarchy()) << "research offers the upgrades";
                 EXPECT_TRUE(chainRestored) << "the built area did not open its linked area at load";
                 EXPECT_GT(pressed, 0);
                 EXPECT_FALSE(Area(w, "Buildings/GreenHouseArea")->gameObject().activeSelf());
