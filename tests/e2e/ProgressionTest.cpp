@@ -1,0 +1,264 @@
+// The shipped yard, headless, from saves: the sleigh paid and the next level started with
+// only the permanent keys kept; a level restored with its research, factory level and
+// power sources; a power source bought during play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/store/StoreSystem.h"
+#include "game/GameSetup.h"
+#include "game/core/LevelLoad.h"
+#include "game/core/PrefsCodec.h"
+#include "game/items/PlayerController.h"
+#include "game/production/AgentBase.h"
+#include "game/production/Factory_gift1.h"
+#include "game/production/PowerSource.h"
+#include "game/progression/ResearchStation.h"
+#include "game/spending/BuildingTag.h"
+#include "game/progression/Sleigh.h"
+#include "game/progression/Statuemanager.h"
+#include "game/spending/UpgradeArea.h"
+
+namespace {
+
+constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
+constexpr const char* kSleighArea = "5c2d8e4f-7a1b-4c3d-9e5f-6a7b8c9d0e1f";
+constexpr const char* kFactoryUpgrade = "7680002f-18b2-4fff-9ee9-3d9c27b90fb3";
+constexpr const char* kSource0 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f50";
+constexpr const char* kSource1 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f51";
+
+std::string FreshDataDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("sleighworks-e2e-" + std::string(name) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+class LevelChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+        data = FreshDataDir("level-change");
+    }
+    void TearDown() override {
+        ResetGameStatics();
+        std::filesystem::remove_all(data);
+    }
+    void Seed(const std::function<void(sw::SettingsStore&)>& fill) {
+        auto store = sw::SettingsStore::Open(data);
+        fill(*store);
+        store->Commit();
+    }
+    // Runs the game; `each` sees the world before every frame, `atEnd` after the last.
+    void Run(long frames, const std::function<void(sw::World&, long)>& each,
+             const std::function<void(sw::World&)>& atEnd) {
+        sw::EngineOptions o;
+        o.headless = true;
+        o.frames = frames;
+        o.dataDir = data;
+        o.report = data + "/report.json";
+        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
+        sw::Engine engine(o);
+        ConfigureGame(engine);
+        engine.beforeFrame = [&](sw::World& w) { each(w, static_cast<long>(w.clock().frameCount)); };
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+        atEnd(engine.world());
+        ResetGameStatics();
+    }
+    // A finger held and dragged upwards from frame `from` until the player is past `z`.
+    static void WalkNorthUntil(sw::World& w, long f, long from, float z, bool& lifted) {
+        auto* input = w.Service<sw::InputState>();
+        PlayerController* p = PlayerController::Instance.Get();
+        if (f == from) input->InjectTouch(1, sw::TouchPhase::Began, {540, 1500});
+        if (f > from && f <= from + 10) input->InjectTouch(1, sw::TouchPhase::Moved, {540, 1500 - 20.0f * (f - from)});
+        if (f > from + 10 && !lifted && p && p->transform().position().z > z) {
+            input->InjectTouch(1, sw::TouchPhase::Ended, {540, 1300});
+            lifted = true;
+        }
+    }
+    // A finger that steers the player toward (x, z) from frame `from` and lifts inside
+    // `radius` of it; the screen's up is the yard's +Z, its right the yard's +X.
+    struct Steer {
+        float x, z, radius = 0.8f;
+        long from = 30;
+        bool down = false, lifted = false;
+        void Step(sw::World& w, long f) {
+            auto* input = w.Service<sw::InputState>();
+            PlayerController* p = PlayerController::Instance.Get();
+            if (lifted || !p || f < from) return;
+            const glm::vec3 at = p->transform().position();
+            const glm::vec2 d(x - at.x, z - at.z);
+            const float len = glm::length(d);
+            if (!down) {
+                input->InjectTouch(1, sw::TouchPhase::Began, {540, 1500});
+                down = true;
+                return;
+            }
+            if (len < radius) {
+                input->InjectTouch(1, sw::TouchPhase::Ended, {540, 1500});
+                lifted = true;
+                return;
+            }
+            const glm::vec2 u = d / len * 150.0f;
+            input->InjectTouch(1, sw::TouchPhase::Moved, {540 + u.x, 1500 - u.y});
+        }
+    };
+    std::string data;
+};
+
+TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOnlyPermanentKeys) {
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt("Level_", 1);
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt("Player_Storage_Gift1", 30);
+        s.SetInt("UpgradeLevel", 1);
+        PrefsCodec::SetIntArray(s, "FocuesBuildings", {static_cast<int32_t>(BuildingType::ResearchStation)});
+    });
+    sw::ScopedLogCapture log;
+    bool lifted = false, boarded = false, seated = false;
+    int levelAtEnd = -1;
+    long changedAt = -1;
+    Run(
+        1500,
+        [&](sw::World& w, long f) {
+            WalkNorthUntil(w, f, 30, 21.5f, lifted);
+            PlayerController* p = PlayerController::Instance.Get();
+            if (p && !p->CanMove && lifted && !boarded && LevelLoad::CurrentLevel == 1) boarded = true;
+            if (p && Sleigh::Instance && !seated && LevelLoad::CurrentLevel == 1 &&
+                p->Graphics && p->Graphics->parent() == Sleigh::Instance->SantaPoint.Get())
+                seated = true;
+            if (changedAt < 0 && LevelLoad::CurrentLevel == 2) changedAt = f;
+        },
+        [&](sw::World&) { levelAtEnd = LevelLoad::CurrentLevel; });
+    EXPECT_TRUE(lifted) << "the finger should have walked the player into the loading area";
+    EXPECT_TRUE(boarded) << "paying the sleigh unplugs the player";
+    EXPECT_TRUE(seated) << "the character's graphics end on the sleigh's seat";
+    EXPECT_EQ(levelAtEnd, 2);
+    EXPECT_GT(changedAt, 0);
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+
+    // The file: the new level, research and shown buildings kept, the level's keys gone.
+    auto store = sw::SettingsStore::Open(data);
+    EXPECT_EQ(store->GetInt("Level_", -1), 2);
+    EXPECT_EQ(store->GetInt("UpgradeLevel", -1), 1);
+    EXPECT_EQ(PrefsCodec::GetIntArray(*store, "FocuesBuildings"),
+              std::vector<int32_t>{static_cast<int32_t>(BuildingType::ResearchStation)});
+    EXPECT_EQ(PrefsCodec::GetIntArray(*store, "ShowedCities"), (std::vector<int32_t>{1, 2}));
+    EXPECT_FALSE(store->HasKey(kFactoryArea));
+    EXPECT_FALSE(store->HasKey(std::string(kSleighArea) + "1"));
+    EXPECT_EQ(store->GetInt("Player_Storage_Gift1", 0), 0);
+    store.reset();
+
+    std::ifstream in(data + "/report.json");
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["level"], 2);
+    EXPECT_EQ(report["levels_completed"], 2);
+    EXPECT_EQ(report["research_level"], 1);
+}
+
+// Level 1 from a save: factory built and upgraded once, two power sources built, two
+// research rungs bought (the character's level, the factory's upgrade). Everything comes
+// back at load: rungs replayed, the factory at level 1 with both sources' power before any
+// stroke, the agents' phases in load order, the research capped, the sleigh's area open.
+TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowered) {
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt("Level_", 1);
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt(std::string(kFactoryUpgrade) + "0", 1);
+        s.SetInt(kSource0, 1);
+        s.SetInt(kSource1, 1);
+        s.SetInt("UpgradeLevel", 2);
+    });
+    sw::ScopedLogCapture log;
+    int powerAtFirstFrame = -1;
+    Run(
+        2, [&](sw::World&, long f) {
+            if (f == 1)
+                if (auto* f1 = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1)))
+                    powerAtFirstFrame = f1->PowerAmount;
+        },
+        [&](sw::World& w) {
+            auto* factory = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1));
+            ASSERT_NE(factory, nullptr);
+            EXPECT_EQ(factory->CurrentLevel, 1);
+            EXPECT_EQ(factory->PowerAmount, 2);
+            EXPECT_FALSE(factory->ConnectedSources[2]->gameObject().activeSelf()) << "level 1 opens two sources' areas";
+            std::vector<PowerSource*> sources;
+            w.FindObjectsOfType(sources, false);
+            ASSERT_EQ(sources.size(), 2u);
+            std::vector<float> offsets;
+            for (PowerSource* src : sources) {
+                ASSERT_NE(src->CurrentAgent.Get(), nullptr);
+                offsets.push_back(src->CurrentAgent->Anim->GetFloat("HammerOffset"));
+            }
+            std::sort(offsets.begin(), offsets.end());
+            EXPECT_NEAR(offsets[0], 0.9f, 1e-5f);
+            EXPECT_NEAR(offsets[1], 1.0f, 1e-5f);
+            EXPECT_EQ(PowerSource::PowerSourceIndex, 2);
+            EXPECT_EQ(PlayerController::Instance->MaxStoreNum, PlayerController::Instance->MaxSizes[1]);
+            std::vector<ResearchStation*> stations;
+            w.FindObjectsOfType(stations, false);
+            ASSERT_EQ(stations.size(), 1u);
+            EXPECT_EQ(stations[0]->CurrentLevel, 2);
+            EXPECT_TRUE(stations[0]->Caped_obj->activeSelf()) << "level 1's cap is two rungs";
+            EXPECT_FALSE(stations[0]->upgradeArea->gameObject().activeSelf());
+            EXPECT_TRUE(Sleigh::Instance->TargetArea->gameObject().activeSelf());
+        });
+    EXPECT_EQ(powerAtFirstFrame, 2) << "a source built at load gives its power before its agent's first stroke";
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+}
+
+// Level 0, factory built, five gifts carried: paying the first power source sends a worker
+// out from the agents' home; the factory gets its unit only when the worker arrives.
+TEST_F(LevelChange, ABoughtPowerSourcesWorkerWalksOutAndPowersTheFactoryOnArrival) {
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt("Player_Storage_Gift1", 5);
+    });
+    sw::ScopedLogCapture log;
+    Steer steer{12.5f, 4.0f};
+    long bought = -1, powered = -1;
+    bool startedAtBase = false;
+    float offset = -1.0f;
+    Run(
+        1800,
+        [&](sw::World& w, long f) {
+            steer.Step(w, f);
+            std::vector<PowerSource*> sources;
+            w.FindObjectsOfType(sources, false);
+            std::vector<Factory_gift1*> factories;
+            w.FindObjectsOfType(factories, true);
+            Factory_gift1* factory = factories.empty() ? nullptr : factories[0];
+            if (bought < 0 && factory && !sources.empty() && sources[0]->CurrentAgent) {
+                bought = f;
+                Agent* a = sources[0]->CurrentAgent.Get();
+                const glm::vec3 home = AgentBase::Instance->transform().position();
+                startedAtBase = glm::length(a->transform().position() - home) < 1.5f && factory->PowerAmount == 0;
+                offset = a->Anim->GetFloat("HammerOffset");
+            }
+            if (powered < 0 && factory && factory->PowerAmount == 1) powered = f;
+        },
+        [&](sw::World&) {});
+    EXPECT_TRUE(steer.lifted);
+    ASSERT_GT(bought, 0) << "the source was not bought";
+    EXPECT_TRUE(startedAtBase) << "the worker sets out from the agents' home, the factory still unpowered";
+    EXPECT_NEAR(offset, 0.0f, 1e-6f);
+    EXPECT_GT(powered, bought + 60) << "the power comes with the worker, after its walk";
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The powered gift factory: interval from its power through the curve, machine speed,
+// a full grid stopping it with the warning shown, power sources' build areas opening by level.
+#include "GameFixture.h"
+#include "engine/store/StableIdentifier.h"
+#include "game/production/Factory_gift1.h"
+
+namespace {
+
+class PoweredFactory : public GameFixture {
+protected:
+    Item* gift = nullptr;
+    Factory_gift1* factory = nullptr;
+    ItemSpawner* grid = nullptr;
+    sw::GameObject* warning = nullptr;
+    std::vector<BuildArea*> sources;
+
+    void SetUp() override {
+        GameFixture::SetUp();
+        sw::GameObject* g = world->CreateTemplateObject("Gift");
+        g->SetTag("Item");
+        gift = g->AddComponent<Item>();
+        gift->MoveDuration = 0.1f;
+        for (int i = 0; i < 3; ++i) {
+            sw::GameObject* a = world->BeginBuildObject("SourceArea", nullptr, false);
+            a->SetActive(false);
+            a->AddComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse("0a1b2c3d-0000-4000-8000-00000000000" + std::to_string(i));
+            sources.push_back(a->AddComponent<BuildArea>());
+            world->FinishBuild(*a);
+        }
+        // Built inactive, as the scene authors it; the grid lives inside the factory.
+        sw::GameObject* f = world->BeginBuildObject("Factory", nullptr, false);
+        f->SetActive(false);
+        sw::GameObject* out = world->BeginBuildObject("Output", &f->transform(), false);
+        out->AddComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse("0a1b2c3d-0000-4000-8000-0000000000ff");
+        grid = out->AddComponent<ItemSpawner>();
+        grid->TargetItem = gift;
+        grid->Cells = {4, 1, 1};
+        warning = world->BeginBuildObject("Warning", &f->transform(), false);
+        warning->SetActive(false);
+        factory = f->AddComponent<Factory_gift1>();
+        factory->Spawner = grid;
+        factory->WarningIcon = warning;
+        factory->MaxStorageIndexes = {2, 3, 4};
+        for (BuildArea* a : sources) factory->ConnectedSources.emplace_back(a);
+        factory->AnimBaseSpeed = 1.0f;
+        factory->AnimSpeedPerPower = 0.5f;
+        factory->SpawnRateCurve = sw::AnimationCurve({{0, 5, 0, 0}, {1, 3, 0, 0}, {2, 1.5f, 0, 0}});
+        world->FinishBuild(*f);
+        world->FinishBuild(*out);
+        world->FinishBuild(*warning);
+    }
+    // Frames until the grid holds `n` products, or the limit; returns the game time then.
+    double RunUntilProducts(size_t n, int limit = 2000) {
+        for (int i = 0; i < limit && Products() < n; ++i) Frames(1);
+        return world->clock().time;
+    }
+    size_t Products() const { return static_cast<size_t>(grid->MaxIndex - grid->SpaceCount()); }
+};
+
+TEST_F(PoweredFactory, ThePowerSetsTheIntervalThroughTheCurveAndTheMachineSpeed) {
+    factory->Unlock(true);
+    EXPECT_FLOAT_EQ(factory->AnimSpeed(), 1.0f);
+    factory->HookPower(true);
+    const double start = world->clock().time;
+    const double first = RunUntilProducts(1);
+    EXPECT_GT(first - start, 3.0);
+    EXPECT_LT(first - start, 3.0 + 2.5 / 60.0) << "a product in the first frame after more than 3 s";
+    factory->HookPower(true);
+    EXPECT_FLOAT_EQ(factory->AnimSpeed(), 2.0f);
+    const double second = RunUntilProducts(2);
+    EXPECT_GT(second - first, 1.5);
+    EXPECT_LT(second - first, 1.5 + 2.5 / 60.0);
+    factory->HookPower(false);
+    EXPECT_EQ(factory->PowerAmount, 1);
+}
+
+TEST_F(PoweredFactory, AFullGridStopsTheMachineWithTheWarningUntilAPick) {
+    factory->Unlock(true);
+    factory->HookPower(true);
+    factory->HookPower(true);
+    RunUntilProducts(2);  // level 0 has two cells
+    EXPECT_TRUE(warning->activeSelf()) << "stopped in the frame the last cell filled";
+    const size_t held = Products();
+    Frames(300);
+    EXPECT_EQ(Products(), held);
+    // Let the drop finish, then pick one product: the machine restarts.
+    factory->Droped();
+    Frames(1);
+    factory->Droped();
+    Frames(30);
+    std::vector<Item*> items;
+    grid->gameObject().GetComponentsInChildren<Item>(items);
+    ASSERT_FALSE(items.empty());
+    items.front()->Picked();
+    EXPECT_FALSE(warning->activeSelf());
+    EXPECT_FLOAT_EQ(factory->AnimSpeed(), 2.0f);
+    RunUntilProducts(2);
+    EXPECT_TRUE(warning->activeSelf());
+}
+
+TEST_F(PoweredFactory, EachLevelOpensOneMorePowerSourceArea) {
+    factory->Unlock(true);
+    EXPECT_TRUE(sources[0]->gameObject().activeSelf());
+    EXPECT_FALSE(sources[1]->gameObject().activeSelf());
+    factory->SetLevel(1);
+    factory->SetLevel(2);
+    for (BuildArea* a : sources) EXPECT_TRUE(a->gameObject().activeSelf());
+    EXPECT_EQ(grid->MaxIndex, 4);
+    EXPECT_THROW(factory->SetLevel(3), sw::GameError) << "a level past the tables is an authoring error";
+}
+
+}  // namespace
