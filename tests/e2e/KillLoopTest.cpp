@@ -85,9 +85,37 @@ void FindGiftAreas(const nlohmann::json& objects, std::vector<GiftArea>& out) {
     }
 }
 
-// Items of the start heap paid into spend areas or carried into the wrapping factory: an area's whole cost once it is built,
-// else its cost less what it still requires (an item flying to it counts as paid).
-// Upgrade areas are left out: the scripted play never stands in one.
+// The sleigh's loading area: its identifier and its gift cost per game level. It keys its
+// progress by the game level and is wiped with the level, so it holds this level's gifts.
+struct SleighArea {
+    std::string id;
+    std::vector<int32_t> costs;
+};
+
+SleighArea ReadSleighArea() {
+    SleighArea out;
+    std::ifstream in(std::string(SW_SOURCE_DIR) + "/content/templates/progression/sleigh.json");
+    const nlohmann::json t = nlohmann::json::parse(in);
+    for (const nlohmann::json& c : t["components"])
+        if (c.value("type", "") == "Sleigh")
+            for (const nlohmann::json& level : c["LevelsResource"]) {
+                int32_t gifts = 0;
+                for (const nlohmann::json& r : level["Items"])
+                    if (r.value("Type", "") == "Gift1") gifts += r.value("Count", 0);
+                out.costs.push_back(gifts);
+            }
+    for (const nlohmann::json& child : t["children"])
+        if (child.value("name", "") == "LoadingArea")
+            for (const nlohmann::json& c : child["components"])
+                if (c.value("type", "") == "StableIdentifier") out.id = c.value("Id", "");
+    return out;
+}
+
+// Items of the start heap paid into spend areas or carried into the wrapping factory: an
+// area's whole cost once it is built,
+// else its cost less what it still requires (an item flying to it counts as paid). The
+// sleigh's loading area counts too, at the current level; the other upgrade areas are
+// left out: the scripted play never reaches one that is open.
 int32_t HeldByAreas(const sw::SettingsStore& store) {
     static const std::vector<GiftArea> areas = [] {
         std::vector<GiftArea> found;
@@ -95,6 +123,7 @@ int32_t HeldByAreas(const sw::SettingsStore& store) {
         FindGiftAreas(nlohmann::json::parse(in)["objects"], found);
         return found;
     }();
+    static const SleighArea sleigh = ReadSleighArea();
     int32_t paid = 0;
     for (const GiftArea& a : areas)
         paid += store.GetInt(a.id, 0) == 1 ? a.cost : a.cost - store.GetInt(a.id + "Gift1", a.cost);
@@ -102,6 +131,12 @@ int32_t HeldByAreas(const sw::SettingsStore& store) {
     // its output shelf was one of them.
     paid += store.GetInt("8d4f2a6c-1e3b-4c5d-9f7a-2b4c6d8e0f13_Container", 0) +
             store.GetInt("3c9e1f4a-6b2d-4e8f-a1c3-5d7e9f0b2c41", 0);
+    const int32_t level = store.GetInt("Level_", 0);
+    if (level >= 0 && static_cast<size_t>(level) < sleigh.costs.size()) {
+        const std::string key = sleigh.id + std::to_string(level);
+        const int32_t cost = sleigh.costs[static_cast<size_t>(level)];
+        paid += store.GetInt(key, 0) == 1 ? cost : cost - store.GetInt(key + "Gift1", cost);
+    }
     return paid;
 }
 
