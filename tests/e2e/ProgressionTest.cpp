@@ -90,30 +90,32 @@ protected:
             lifted = true;
         }
     }
-    // A finger that steers the player toward (x, z) from frame `from` and lifts inside
-    // `radius` of it; the screen's up is the yard's +Z, its right the yard's +X.
+    // A finger that steers the player through `points` (x, z) from frame `from` and lifts
+    // within `radius` of the last; the screen's up is the yard's +Z, its right the yard's +X.
     struct Steer {
-        float x, z, radius = 0.8f;
+        std::vector<glm::vec2> points;
+        float radius = 0.8f;
         long from = 30;
+        size_t next = 0;
         bool down = false, lifted = false;
         void Step(sw::World& w, long f) {
             auto* input = w.Service<sw::InputState>();
             PlayerController* p = PlayerController::Instance.Get();
-            if (lifted || !p || f < from) return;
+            if (lifted || !p || f < from || points.empty()) return;
             const glm::vec3 at = p->transform().position();
-            const glm::vec2 d(x - at.x, z - at.z);
-            const float len = glm::length(d);
+            glm::vec2 d = points[next] - glm::vec2(at.x, at.z);
+            if (glm::length(d) < radius && next + 1 < points.size()) d = points[++next] - glm::vec2(at.x, at.z);
             if (!down) {
                 input->InjectTouch(1, sw::TouchPhase::Began, {540, 1500});
                 down = true;
                 return;
             }
-            if (len < radius) {
+            if (glm::length(d) < radius) {
                 input->InjectTouch(1, sw::TouchPhase::Ended, {540, 1500});
                 lifted = true;
                 return;
             }
-            const glm::vec2 u = d / len * 150.0f;
+            const glm::vec2 u = glm::normalize(d) * 150.0f;
             input->InjectTouch(1, sw::TouchPhase::Moved, {540 + u.x, 1500 - u.y});
         }
     };
@@ -230,7 +232,7 @@ TEST_F(LevelChange, ABoughtPowerSourcesWorkerWalksOutAndPowersTheFactoryOnArriva
         s.SetInt("Player_Storage_Gift1", 5);
     });
     sw::ScopedLogCapture log;
-    Steer steer{12.5f, 4.0f};
+    Steer steer{{{3.5f, -1.5f}, {12.2f, -1.5f}, {12.2f, -3.5f}}};
     long bought = -1, powered = -1;
     bool startedAtBase = false;
     float offset = -1.0f;

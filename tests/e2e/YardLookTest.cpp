@@ -177,7 +177,7 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
         auto* input = w.Service<sw::InputState>();
         if (!PlayerController::Instance) return;  // the boot scene's frame
         const glm::vec3 p = PlayerController::Instance->transform().position();
-        const glm::vec2 to = glm::vec2(5, 1) - glm::vec2(p.x, p.z);  // beside the area
+        const glm::vec2 to = glm::vec2(5, -14) - glm::vec2(p.x, p.z);  // beside the area
         if (!arrived && glm::length(to) < 0.8f) {
             arrived = true;
             input->InjectTouch(1, sw::TouchPhase::Ended, anchor);
