@@ -51,10 +51,13 @@ bool AreaOpen(const nlohmann::json& report, const std::string& path) {
 TEST_F(AutoplayRun, FromAnEmptyDataFolderItPaysTheBuildAreasTheYardCanFeed) {
     const nlohmann::json r = Run("autoplay", 60, [](sw::EngineOptions& o) { o.autoplay = true; });
     EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
-    // The start heap pays the gift factory's site; the areas it opens are then open.
+    // The start heap pays the gift factory's site; the factory opens the sleigh's loading
+    // area, and its gifts go on to the areas that open after it (the greenhouse's is paid
+    // from them, the wrapping factory's opens). The factory keeps making gifts, so the
+    // player may be carrying fresh ones when the run ends.
     EXPECT_FALSE(AreaOpen(r, "Buildings/GiftFactoryArea")) << r["open_areas"].dump();
-    EXPECT_TRUE(AreaOpen(r, "Buildings/GreenHouseArea")) << r["open_areas"].dump();
-    EXPECT_EQ(r["player"]["carried"]["Gift1"], 0);  // nothing kept that an area wanted
+    EXPECT_TRUE(AreaOpen(r, "Sleigh/LoadingArea")) << r["open_areas"].dump();
+    EXPECT_TRUE(AreaOpen(r, "Buildings/WrapperArea")) << r["open_areas"].dump();
     ASSERT_TRUE(r.contains("levels_completed"));
     EXPECT_EQ(r["research_level"], 0);
 

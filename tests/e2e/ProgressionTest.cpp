@@ -73,7 +73,12 @@ protected:
         o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
         sw::Engine engine(o);
         ConfigureGame(engine);
-        engine.beforeFrame = [&](sw::World& w) { each(w, static_cast<long>(w.clock().frameCount)); };
+        // The game's own per-frame hook (it records completed levels) runs first.
+        auto game = engine.beforeFrame;
+        engine.beforeFrame = [&](sw::World& w) {
+            if (game) game(w);
+            each(w, static_cast<long>(w.clock().frameCount));
+        };
         ASSERT_TRUE(engine.Init());
         ASSERT_EQ(engine.Run(), 0);
         atEnd(engine.world());
@@ -168,7 +173,8 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     std::ifstream in(data + "/report.json");
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["level"], 2);
-    EXPECT_EQ(report["levels_completed"], 2);
+    ASSERT_EQ(report["levels_completed"].size(), 1u);
+    EXPECT_EQ(report["levels_completed"][0]["level"], 1);
     EXPECT_EQ(report["research_level"], 1);
 }
 
