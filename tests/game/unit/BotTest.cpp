@@ -92,7 +92,8 @@ protected:
     int PlantItems() const {
         int n = 0;
         for (const PlantList& l : greenHouse->Plants)
-            for (const auto& p : l.Items) n += static_cast<int>(p->transform().childCount());
+            for (const auto& p : l.Items)
+                for (sw::Transform* t : p->transform().children()) n += t->gameObject().activeInHierarchy();
         return n;
     }
 };
