@@ -1,6 +1,7 @@
 // The shipped yard drawn at phone size by the GL renderer (offscreen), driven by a
 // scripted finger: what a machine can judge of the picture. With SW_RENDER_SHOTS=dir the
 // frames looked at are kept as PNGs there.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "engine/ui/Text.h"
 #include "game/items/PlayerController.h"
 #include "game/spending/BuildArea.h"
+#include "game/spending/ISpendable.h"
 #include "game/spending/ResourcePanel.h"
 #include "game/spending/Resource_Tab.h"
 
@@ -160,6 +162,32 @@ TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
     EXPECT_EQ(ringDrawn, 4) << "the ring is drawn around the second touch";
 }
 
+// A finger that walks the player through ground points (x, z) and lifts at the last: a drag on
+// screen is a walk on screen, right is +x and up is +z.
+struct Finger {
+    std::vector<glm::vec2> points;  // walked through in order
+    size_t next = 0;
+    bool down = false, arrived = false;
+    void Step(sw::World& w) {
+        if (!PlayerController::Instance || arrived) return;  // the boot scene's frame
+        auto* input = w.Service<sw::InputState>();
+        const glm::vec2 anchor{270, 820};
+        const glm::vec3 p = PlayerController::Instance->transform().position();
+        glm::vec2 to = points[next] - glm::vec2(p.x, p.z);
+        if (glm::length(to) < 0.8f && next + 1 < points.size()) to = points[++next] - glm::vec2(p.x, p.z);
+        if (glm::length(to) < 0.8f) {
+            arrived = true;
+            input->InjectTouch(1, sw::TouchPhase::Ended, anchor);
+        } else if (!down) {
+            input->InjectTouch(1, sw::TouchPhase::Began, anchor);
+            down = true;
+        } else {
+            const glm::vec2 d = glm::normalize(to);
+            input->InjectTouch(1, sw::TouchPhase::Moved, anchor + glm::vec2(d.x, -d.y) * 80.0f);
+        }
+    }
+};
+
 // Walking up to the gift factory's build area: its panel faces the camera and shows the
 // gift icon and the count, large enough to read.
 TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
@@ -171,23 +199,9 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
     };
     Box panel, icon, label;
     std::string count;
-    const glm::vec2 anchor{270, 820};
-    bool down = false, arrived = false;
+    Finger finger{{{5, -14}}};  // beside the area
     const bool ran = Run(200, [&](sw::World& w, long f) {
-        auto* input = w.Service<sw::InputState>();
-        if (!PlayerController::Instance) return;  // the boot scene's frame
-        const glm::vec3 p = PlayerController::Instance->transform().position();
-        const glm::vec2 to = glm::vec2(5, -14) - glm::vec2(p.x, p.z);  // beside the area
-        if (!arrived && glm::length(to) < 0.8f) {
-            arrived = true;
-            input->InjectTouch(1, sw::TouchPhase::Ended, anchor);
-        } else if (!arrived && !down) {
-            input->InjectTouch(1, sw::TouchPhase::Began, anchor);
-            down = true;
-        } else if (!arrived) {
-            const glm::vec2 d = glm::normalize(to);
-            input->InjectTouch(1, sw::TouchPhase::Moved, anchor + glm::vec2(d.x, -d.y) * 80.0f);
-        }
+        finger.Step(w);
         if (f != 199) return;
         Take(w, "build_area");
         std::vector<BuildArea*> areas;
@@ -207,7 +221,7 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
         }
     });
     if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
-    ASSERT_TRUE(arrived) << "the walk did not reach the area";
+    ASSERT_TRUE(finger.arrived) << "the walk did not reach the area";
     const Shot& shot = shots_["build_area"];
     EXPECT_EQ(count, "10");
     // Facing the camera: the panel is a wide upright rectangle on screen, not a sliver.
@@ -232,6 +246,46 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
         }
     EXPECT_GT(dark, 20) << "the number is drawn";
     EXPECT_GT(light, dark) << "on a light panel";
+}
+
+// The developer key through the window's own event queue: pressed while the player
+// stands in the gift factory's area, the factory is built at once.
+TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
+    Finger finger;
+    long pressed = -1;
+    bool areaOpen = true, factoryUp = false;
+    const bool ran = Run(200, [&](sw::World& w, long f) {
+        if (finger.points.empty() && PlayerController::Instance) {
+            std::vector<BuildArea*> areas;
+            w.FindObjectsOfType(areas);
+            for (BuildArea* a : areas)
+                if (a->name() == "GiftFactoryArea") {
+                    const glm::vec3 at = a->transform().position();
+                    finger.points = {{at.x, at.z}};  // into the middle of the area
+                }
+            if (finger.points.empty()) return;
+        }
+        finger.Step(w);
+        if (finger.arrived && pressed < 0) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_b;
+            SDL_PushEvent(&e);
+            pressed = f;
+        }
+        if (f != 199) return;
+        std::vector<BuildArea*> areas;
+        w.FindObjectsOfType(areas, true);
+        for (BuildArea* a : areas)
+            if (a->name() == "GiftFactoryArea") {
+                areaOpen = a->gameObject().activeSelf();
+                factoryUp = a->Target() && dynamic_cast<sw::Behaviour*>(a->Target())->gameObject().activeInHierarchy();
+            }
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    ASSERT_GT(pressed, 0) << "the walk did not reach the area";
+    EXPECT_FALSE(areaOpen);
+    EXPECT_TRUE(factoryUp);
 }
 
 }  // namespace
