@@ -119,6 +119,8 @@ public:
     int activeSceneBuildIndex() const;
     std::vector<GameObject*> RootObjects() const;
     uint64_t sceneLoadCount() const { return sceneLoads_; }
+    // A load requested with LoadScene waits for the end of this frame.
+    bool sceneLoadPending() const { return loadPending_; }
     // Whether the last scene load requested with LoadScene failed (content errors).
     bool lastSceneLoadFailed() const { return lastLoadFailed_; }
 

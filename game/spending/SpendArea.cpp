@@ -163,6 +163,10 @@ void SpendArea::onItemReach(Item* item) {
         --stale_[slot];
         return;
     }
+    // The level is being left (its scene is replaced at the end of this frame, its keys
+    // are already wiped): nothing more is paid or built in it, or the purchase would
+    // carry over into the next level.
+    if (world().sceneLoadPending()) return;
     if (inFlight_[slot] > 0) --inFlight_[slot];
     auto it = RequiredItems_dict->find(item->Type);
     if (it == RequiredItems_dict->end()) return;

@@ -294,6 +294,25 @@ TEST_F(Spending, SurplusNeverCompletesTwice) {
     }
 }
 
+// An item landing after the level was left (its scene is replaced at the end of the
+// frame, its keys are wiped) builds nothing, so no purchase leaks into the next level.
+TEST_F(Spending, ArrivalWhileTheLevelIsLeftBuildsNothing) {
+    RecordingBuilding* b = MakeRecorder();
+    BuildArea* a = MakeArea<BuildArea>(kAreaId, b);
+    a->RequiredItems = {{ItemType::Gift1, 1}};
+    Finish(a);
+    Give(ItemType::Gift1, 1);
+    Enter(a);
+    carrier->TouchCallback.Invoke(false);
+    Seconds(kRate + 0.02f);
+    ASSERT_EQ(a->ResourceCollectPoint->children().size(), 1u);
+    Item* flying = a->ResourceCollectPoint->children()[0]->gameObject().GetComponent<Item>();
+    world->LoadScene(1);  // what a level change asks for
+    a->onItemReach(flying);
+    EXPECT_EQ(b->calls, (std::vector<std::string>{"Unlock(false)"}));
+    EXPECT_FALSE(store().HasKey(kAreaId));
+}
+
 TEST_F(Spending, BuiltAreaRestoresItsBuildingAndOpensItsChainAtLoad) {
     PrefsCodec::SetBool(store(), kAreaId, true);
     store().SetInt(std::string(kOtherId) + "Gift1", 7);  // half paid before a restart
