@@ -33,7 +33,6 @@
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
-#include "game/spending/PlaceholderFactory.h"
 #include "game/spending/ResourcePanel.h"
 #include "game/spending/Resource_Tab.h"
 #include "game/spending/UpgradeArea.h"
@@ -75,7 +74,6 @@ void RegisterGameTypes() {
     r.Ensure<ResourcePanel>();
     r.Ensure<Resource_Tab>();
     r.Ensure<Factory>();
-    r.Ensure<PlaceholderFactory>();
     r.Ensure<BuildingTag>();
     r.Ensure<GreenHouse>();
     r.Ensure<Factory_gift2>();
