@@ -87,6 +87,7 @@ void RegisterGameTypes() {
     r.Ensure<Factory_gift1>();
     r.Ensure<UpgradeAction>();
     r.Ensure<UpgradeAction_Player>();
+    r.Ensure<UpgradeAction_SpawnBot>();
     r.Ensure<UpgradeAction_Unlock>();
     r.Ensure<UpgradeAction_Upgrade>();
     r.Ensure<ResearchStation>();

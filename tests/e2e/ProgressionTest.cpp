@@ -1,5 +1,6 @@
 // The shipped yard, headless, from saves: the sleigh paid and the next level started with
-// only the permanent keys kept; a level restored with its research, factory level and
+// only the permanent keys kept (a camera focus, a walking worker and the bot cut off by the
+// change without an error); a level restored with its research, factory level and
 // power sources; a power source bought during play.
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/PlayerController.h"
+#include "game/bots/Bot.h"
+#include "game/input/CameraFocusManager.h"
 #include "game/production/AgentBase.h"
+#include "game/production/GreenHouse.h"
 #include "game/production/Factory_gift1.h"
 #include "game/production/PowerSource.h"
 #include "game/progression/ResearchStation.h"
@@ -144,7 +148,20 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
         [&](sw::World& w, long f) {
             WalkNorthUntil(w, f, 30, 21.5f, lifted);
             PlayerController* p = PlayerController::Instance.Get();
-            if (p && !p->CanMove && lifted && !boarded && LevelLoad::CurrentLevel == 1) boarded = true;
+            if (p && !p->CanMove && lifted && !boarded && LevelLoad::CurrentLevel == 1) {
+                boarded = true;
+                // When the departure ends, 0.75 s before the level changes: a camera focus
+                // that outlasts the level and a worker setting out, both cut off by it.
+                Sleigh::Instance->OnGo += sw::Delegate<>::Lambda([] {
+                    Sleigh* sleigh = Sleigh::Instance.Get();
+                    CameraFocusManager::Instance->SetTemporaryFocus(&sleigh->transform());
+                    sw::World& world = sleigh->world();
+                    std::vector<PowerSource*> sources;
+                    world.FindObjectsOfType(sources, true);
+                    Agent* a = sources.at(0)->Agent_pref->Create(&AgentBase::Instance->transform(), Vec3(0.0f), Quat(1, 0, 0, 0));
+                    a->Goto(sleigh->transform().position(), sw::Delegate<>::Lambda([] {}));
+                });
+            }
             if (p && Sleigh::Instance && !seated && LevelLoad::CurrentLevel == 1 &&
                 p->Graphics && p->Graphics->parent() == Sleigh::Instance->SantaPoint.Get())
                 seated = true;
@@ -157,6 +174,8 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_EQ(levelAtEnd, 2);
     EXPECT_GT(changedAt, 0);
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+    EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const sw::LogLine& l) { return l.text == "set focus"; }))
+        << "the focus was running when the level changed";
 
     // The file: the new level, research and shown buildings kept, the level's keys gone.
     auto store = sw::SettingsStore::Open(data);
@@ -178,18 +197,19 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_EQ(report["research_level"], 1);
 }
 
-// Level 1 from a save: factory built and upgraded once, two power sources built, two
-// research rungs bought (the character's level, the factory's upgrade). Everything comes
-// back at load: rungs replayed, the factory at level 1 with both sources' power before any
-// stroke, the agents' phases in load order, the research capped, the sleigh's area open.
+// Level 2 from a save: factory built and upgraded once, two power sources built, three
+// research rungs bought (the character's level, a bot, the factory's upgrade). Everything
+// comes back at load: rungs replayed (the bot in the row by the greenhouse), the factory at
+// level 1 with both sources' power before any stroke, the agents' phases in load order,
+// the station selling the fourth rung, the sleigh's area open.
 TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowered) {
     Seed([](sw::SettingsStore& s) {
-        s.SetInt("Level_", 1);
+        s.SetInt("Level_", 2);
         s.SetInt(kFactoryArea, 1);
         s.SetInt(std::string(kFactoryUpgrade) + "0", 1);
         s.SetInt(kSource0, 1);
         s.SetInt(kSource1, 1);
-        s.SetInt("UpgradeLevel", 2);
+        s.SetInt("UpgradeLevel", 3);
     });
     sw::ScopedLogCapture log;
     int powerAtFirstFrame = -1;
@@ -221,9 +241,20 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
             std::vector<ResearchStation*> stations;
             w.FindObjectsOfType(stations, false);
             ASSERT_EQ(stations.size(), 1u);
-            EXPECT_EQ(stations[0]->CurrentLevel, 2);
-            EXPECT_TRUE(stations[0]->Caped_obj->activeSelf()) << "level 1's cap is two rungs";
-            EXPECT_FALSE(stations[0]->upgradeArea->gameObject().activeSelf());
+            ResearchStation& station = *stations[0];
+            EXPECT_EQ(station.CurrentLevel, 3);
+            EXPECT_FALSE(station.Caped_obj->activeSelf()) << "level 2's cap is four rungs";
+            ASSERT_TRUE(station.upgradeArea->gameObject().activeSelf());
+            EXPECT_EQ(station.upgradeArea->UpgradeLevel, 3);
+            EXPECT_EQ(station.UpgradeIcon->sprite.Get(), station.Upgrades[3]->Icon.Get());
+            std::vector<Bot*> bots;
+            w.FindObjectsOfType(bots, false);
+            auto* greenHouse = dynamic_cast<GreenHouse*>(BuildingTag::GetFactory(BuildingType::GreenHouse));
+            ASSERT_NE(greenHouse, nullptr);
+            const glm::vec3 row = greenHouse->BotPoint->position();
+            EXPECT_TRUE(std::any_of(bots.begin(), bots.end(), [&](Bot* b) {
+                return glm::length(glm::vec2(b->transform().position().x - row.x, b->transform().position().z - row.z)) < 1.5f;
+            })) << "the bought bot is replayed at the greenhouse's bot point";
             EXPECT_TRUE(Sleigh::Instance->TargetArea->gameObject().activeSelf());
         });
     EXPECT_EQ(powerAtFirstFrame, 2) << "a source built at load gives its power before its agent's first stroke";
