@@ -6,6 +6,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/store/StoreSystem.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/GuidanceMarker.h"
 #include "game/core/GameEvent.h"
 #include "game/core/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
@@ -75,6 +76,7 @@ void RegisterGameTypes() {
     r.Ensure<Resource_Tab>();
     r.Ensure<Factory>();
     r.Ensure<BuildingTag>();
+    r.Ensure<GuidanceMarker>();
     r.Ensure<GreenHouse>();
     r.Ensure<Factory_gift2>();
     r.Ensure<AITask>();

@@ -56,7 +56,7 @@ void AutoPlayer::Lift(sw::InputState& input) {
 
 void AutoPlayer::Decide(sw::World& world) {
     Goal next;
-    hasGoal_ = NextGoal::Choose(world, next);
+    hasGoal_ = next_.Choose(world, next);
     if (!hasGoal_) return;
     const bool same = next.target == goal_.target;
     goal_ = next;

@@ -33,6 +33,7 @@ private:
     // The drag on screen that walks the player along `world` (x, z), given the camera.
     glm::vec2 ScreenDirection(sw::World& world, glm::vec2 worldDir) const;
 
+    NextGoal next_;
     Goal goal_;
     bool hasGoal_ = false;
     bool down_ = false;

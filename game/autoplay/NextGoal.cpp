@@ -7,6 +7,7 @@
 #include "game/items/Item.h"
 #include "game/items/PlayerController.h"
 #include "game/production/Agent.h"
+#include "game/production/FactoryContainer.h"
 #include "game/spending/SpendArea.h"
 
 namespace {
@@ -51,11 +52,8 @@ struct Nearest {
 
 // Carried items that an open area wants: stand in the nearest such area.
 bool PayArea(const GoalScene& s, Goal& g) {
-    std::vector<SpendArea*> areas;
-    s.world->FindObjectsOfType(areas);
     Nearest n{s.from};
-    for (SpendArea* a : areas) {
-        if (!IsOpen(*a)) continue;
+    for (SpendArea* a : s.areas) {
         bool takes = false;
         for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && Need(*a, t) > 0);
         if (takes && n.Offer(a->transform().position())) {
@@ -70,11 +68,8 @@ bool PayArea(const GoalScene& s, Goal& g) {
 // Food on the pile and a worker asking for it: stand by the nearest hungry worker.
 bool FeedWorker(const GoalScene& s, Goal& g) {
     if (s.carried[Index(ItemType::Food)] == 0) return false;
-    std::vector<Agent*> agents;
-    s.world->FindObjectsOfType(agents);
     Nearest n{s.from};
-    for (Agent* a : agents) {
-        if (!a->IsInQueue()) continue;
+    for (Agent* a : s.agents) {
         if (n.Offer(a->transform().position())) {
             g.action = Goal::Action::HandOver;
             g.position = a->transform().position();
@@ -89,15 +84,27 @@ bool FeedWorker(const GoalScene& s, Goal& g) {
 // the nearest.
 bool PickWanted(const GoalScene& s, Goal& g) {
     if (!s.hasRoom) return false;
-    std::vector<Item*> items;
-    s.world->FindObjectsOfType(items);
     Nearest n{s.from};
-    for (Item* it : items) {
-        if (s.wanted[Index(it->Type)] <= s.carried[Index(it->Type)] || !IsPickable(*it)) continue;
+    for (Item* it : s.items) {
+        if (s.wanted[Index(it->Type)] <= s.carried[Index(it->Type)]) continue;
         if (n.Offer(it->transform().position())) {
             g.action = Goal::Action::Pick;
             g.position = it->transform().position();
             g.target = &it->gameObject();
+        }
+    }
+    return n.found;
+}
+
+// Room in a factory's container and its kind on the pile: stand in the nearest.
+bool FillContainer(const GoalScene& s, Goal& g) {
+    Nearest n{s.from};
+    for (FactoryContainer* c : s.containers) {
+        if (c->Count() >= c->MaxAmount || s.carried[Index(c->Type)] == 0) continue;
+        if (n.Offer(c->transform().position())) {
+            g.action = Goal::Action::HandOver;
+            g.position = c->transform().position();
+            g.target = &c->gameObject();
         }
     }
     return n.found;
@@ -115,36 +122,44 @@ constexpr GoalKind kKinds[] = {
     {"feed worker", &FeedWorker},
     {"pick wanted", &PickWanted},
     {"pay area", &PayArea},
+    {"fill container", &FillContainer},
 };
 
 }  // namespace
 
-void NextGoal::Gather(sw::World& world, GoalScene& s) {
-    s = GoalScene{};
-    s.world = &world;
+void NextGoal::Gather(sw::World& world) {
+    GoalScene& s = scene_;
     s.player = PlayerController::Instance.Get();
+    s.areas.clear();
+    s.agents.clear();
+    s.items.clear();
+    s.containers.clear();
+    s.carried = {};
+    s.wanted = {};
     if (!s.player) return;
     s.from = s.player->transform().position();
     s.hasRoom = s.player->HasStoreSpace();
     for (ItemType t : kItemTypes) s.carried[Index(t)] = s.player->ItemCount(t);
-    std::vector<SpendArea*> areas;
-    world.FindObjectsOfType(areas);
-    for (SpendArea* a : areas)
-        if (IsOpen(*a))
-            for (ItemType t : kItemTypes) s.wanted[Index(t)] += Need(*a, t);
-    std::vector<Agent*> agents;
-    world.FindObjectsOfType(agents);
-    for (Agent* a : agents)
-        if (a->IsInQueue()) s.wanted[Index(ItemType::Food)] += 1;
+    world.FindObjectsOfType(s.areas);
+    std::erase_if(s.areas, [](SpendArea* a) { return !IsOpen(*a); });
+    for (SpendArea* a : s.areas)
+        for (ItemType t : kItemTypes) s.wanted[Index(t)] += Need(*a, t);
+    world.FindObjectsOfType(s.agents);
+    std::erase_if(s.agents, [](Agent* a) { return !a->IsInQueue(); });
+    s.wanted[Index(ItemType::Food)] += static_cast<int32_t>(s.agents.size());
+    world.FindObjectsOfType(s.containers);
+    std::erase_if(s.containers, [](FactoryContainer* c) { return !c->isActiveAndEnabled(); });
+    for (FactoryContainer* c : s.containers) s.wanted[Index(c->Type)] += std::max(0, c->MaxAmount - c->Count());
+    world.FindObjectsOfType(s.items);
+    std::erase_if(s.items, [](Item* it) { return !IsPickable(*it); });
 }
 
 bool NextGoal::Choose(sw::World& world, Goal& out) {
-    GoalScene s;
-    Gather(world, s);
-    if (!s.player) return false;
+    Gather(world);
+    if (!scene_.player) return false;
     for (const GoalKind& k : kKinds) {
         Goal g;
-        if (k.find(s, g)) {
+        if (k.find(scene_, g)) {
             g.kind = k.name;
             out = g;
             return true;
@@ -163,12 +178,9 @@ bool NextGoal::StillWanted(const Goal& goal) {
             if (player->ItemCount(t) > 0 && Need(*a, t) > 0) return true;
         return false;
     }
+    if (FactoryContainer* c = go->GetComponent<FactoryContainer>())
+        return c->isActiveAndEnabled() && c->Count() < c->MaxAmount && player->ItemCount(c->Type) > 0;
     if (Agent* a = go->GetComponent<Agent>()) return a->IsInQueue() && player->ItemCount(ItemType::Food) > 0;
     return false;
 }
 
-std::vector<const char*> NextGoal::Kinds() {
-    std::vector<const char*> names;
-    for (const GoalKind& k : kKinds) names.push_back(k.name);
-    return names;
-}

@@ -18,6 +18,10 @@ class World;
 class GameObject;
 }  // namespace sw
 class PlayerController;
+class SpendArea;
+class Agent;
+class Item;
+class FactoryContainer;
 
 struct Goal {
     enum class Action {
@@ -31,10 +35,14 @@ struct Goal {
     sw::Ref<sw::GameObject> target;
 };
 
-// What the scene shows this frame, gathered once for every goal kind.
+// What the scene shows this frame, gathered once for every goal kind. The lists keep
+// their memory from one look to the next.
 struct GoalScene {
-    sw::World* world = nullptr;
     PlayerController* player = nullptr;
+    std::vector<SpendArea*> areas;  // open: active and not yet paid
+    std::vector<Agent*> agents;
+    std::vector<Item*> items;  // lying free to pick
+    std::vector<FactoryContainer*> containers;
     Vec3 from{0.0f};
     std::array<int32_t, kItemTypeCount> carried{};
     // Items still wanted by the places that take them, beyond what is already flying there.
@@ -45,11 +53,13 @@ struct GoalScene {
 class NextGoal {
 public:
     // The first goal the table finds; false when there is nothing to do now.
-    static bool Choose(sw::World& world, Goal& out);
+    bool Choose(sw::World& world, Goal& out);
     // Whether a hand-over goal still has something to take from the player.
     static bool StillWanted(const Goal& goal);
-    // The table's kinds in the order they are tried (for logs and tests).
-    static std::vector<const char*> Kinds();
 
-    static void Gather(sw::World& world, GoalScene& scene);
+    const GoalScene& scene() const { return scene_; }
+
+private:
+    void Gather(sw::World& world);
+    GoalScene scene_;
 };

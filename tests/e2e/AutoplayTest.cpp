@@ -6,9 +6,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "game/autoplay/GuidanceMarker.h"
+#include "game/autoplay/NextGoal.h"
+#include "game/items/PlayerController.h"
 #include "tests/e2e/HeadlessGame.h"
 
 namespace {
@@ -94,6 +98,55 @@ TEST_F(AutoplayRun, AnUnreadableScriptStopsBeforeTheFirstFrame) {
     sw::Engine engine(o);
     ConfigureGame(engine);
     EXPECT_FALSE(engine.Init());
+}
+
+}  // namespace
+
+namespace {
+
+// The marker on the shipped scene: shown with the finger up and pointing where autoplay
+// would go, hidden while the finger walks, shown again when a held finger stands still.
+TEST_F(AutoplayRun, TheGuidanceMarkerPointsAtAutoplaysGoalWhenTheFingerRests) {
+    ResetGameStatics();
+    dirs.push_back(FreshDataDir("guide"));
+    sw::Engine engine(Headless(dirs.back(), 60 * 7));
+    ConfigureGame(engine);
+    ASSERT_TRUE(engine.Init());
+    struct Seen {
+        bool shown = false;
+        float towardsGoal = -1.0f;  // cosine between the arrow's forward and the goal's way
+    };
+    Seen resting, walking, holding;
+    NextGoal next;
+    engine.beforeFrame = [&](sw::World& w) {
+        auto* input = w.Service<sw::InputState>();
+        GuidanceMarker* m = w.FindObjectOfType<GuidanceMarker>();
+        PlayerController* p = PlayerController::Instance.Get();
+        if (!m || !p) return;
+        const long f = static_cast<long>(w.clock().frameCount);
+        const glm::vec2 anchor{540, 1500};
+        auto look = [&](Seen& s) {
+            s.shown = m->Showing() && m->Arrow->activeSelf();
+            Goal g;
+            if (!next.Choose(w, g)) return;
+            const Vec3 at = p->transform().position();
+            const glm::vec2 way = glm::normalize(glm::vec2(g.position.x - at.x, g.position.z - at.z));
+            const Vec3 fwd = m->transform().forward();
+            s.towardsGoal = glm::dot(way, glm::normalize(glm::vec2(fwd.x, fwd.z)));
+        };
+        if (f == 60) look(resting);
+        if (f == 61) input->InjectTouch(1, sw::TouchPhase::Began, anchor);
+        if (f > 61 && f < 100) input->InjectTouch(1, sw::TouchPhase::Moved, anchor + glm::vec2(120, 0));
+        if (f == 99) look(walking);
+        if (f == 100) input->InjectTouch(1, sw::TouchPhase::Moved, anchor);  // held, no drag
+        if (f == 60 * 7 - 1) look(holding);
+    };
+    ASSERT_EQ(engine.Run(), 0);
+    EXPECT_TRUE(resting.shown);
+    EXPECT_GT(resting.towardsGoal, 0.95f);
+    EXPECT_FALSE(walking.shown);
+    EXPECT_TRUE(holding.shown);
+    EXPECT_GT(holding.towardsGoal, 0.95f);
 }
 
 }  // namespace
