@@ -200,4 +200,65 @@ TEST(KillLoop, EveryKillLeavesAWholeSaveThatNeverGoesBack) {
     fs::remove_all(data);
 }
 
+// The built-in autoplay, killed at random instants and started again on the same folder:
+// what it has reached is never lost (level, research level, the first factory's site),
+// and it goes on from there. Once the content has a sleigh, it completes level 0.
+TEST(KillLoop, AutoplayKilledAtRandomNeverLosesGround) {
+    const long kills = EnvNumber("SW_KILL_LOOP_KILLS", 12);
+    std::mt19937 rng(static_cast<unsigned>(EnvNumber("SW_KILL_LOOP_SEED", 1224)));
+    const fs::path data = fs::temp_directory_path() / ("sw_autoplay_killloop_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    const std::string game = std::string(SW_BINARY_DIR) + "/app/sleighworks";
+    auto start = [&](const char* seconds) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execl(game.c_str(), game.c_str(), "--headless", "--autoplay", "--speed", "8", "--data-dir", data.c_str(),
+                  "--seconds", seconds, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    constexpr const char* kFactorySiteId = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
+    struct Reached {
+        int32_t level = 0, research = 0, site = 0;
+    } before;
+    auto read = [&](const char* when) {
+        Reached now = before;
+        if (!fs::exists(data / "save.db")) return now;
+        auto store = sw::SettingsStore::Open(data);
+        now.level = store->GetInt("Level_", 0);
+        now.research = store->GetInt("UpgradeLevel", 0);
+        now.site = now.level == before.level ? store->GetInt(kFactorySiteId, 0) : 0;  // a new level starts bare
+        EXPECT_GE(now.level, before.level) << when;
+        EXPECT_GE(now.research, before.research) << when;
+        if (now.level == before.level) {
+            EXPECT_GE(now.site, before.site) << when << ": the paid site is kept";
+        }
+        return now;
+    };
+    for (long k = 0; k < kills && !::testing::Test::HasFailure(); ++k) {
+        const pid_t pid = start("100000");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 400)(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        before = read(("after kill " + std::to_string(k)).c_str());
+    }
+    // Then a whole run from where the kills left it.
+    const pid_t pid = start("900");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const Reached end = read("after the last run");
+    std::ifstream scene(std::string(SW_SOURCE_DIR) + "/content/scenes/game.json");
+    const bool hasSleigh = std::string(std::istreambuf_iterator<char>(scene), {}).find("\"Sleigh\"") != std::string::npos;
+    if (hasSleigh)
+        EXPECT_GE(end.level, 1) << "autoplay completes level 0 across the kills";
+    else
+        EXPECT_TRUE(end.level >= 1 || end.site == 1) << "autoplay pays the first factory's site across the kills";
+    fs::remove_all(data);
+}
+
 }  // namespace
