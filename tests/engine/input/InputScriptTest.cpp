@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "engine/input/InputState.h"
@@ -90,6 +92,43 @@ TEST(InputScript, ReplayDeliversEachEventWhenItsTimeComes) {
     replay.Deliver(0.35, input);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_TRUE(replay.Finished());
+}
+
+TEST(InputScript, ARecordingReadsBackAsTheEventsTheWindowGot) {
+    const std::string path = testing::TempDir() + "recorded_input.txt";
+    {
+        InputRecorder rec;
+        ASSERT_TRUE(rec.Open(path));
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = 0.25f;
+        e.tfinger.y = 0.75f;
+        rec.Observe(e, 0.5);
+        e.type = SDL_FINGERMOTION;
+        e.tfinger.x = 1.2f;  // SDL may report a drag beyond the window's edge
+        rec.Observe(e, 0.55);
+        e.type = SDL_MOUSEMOTION;  // not part of the format
+        rec.Observe(e, 0.56);
+        SDL_Event k{};
+        k.type = SDL_KEYDOWN;
+        k.key.keysym.sym = SDLK_b;
+        rec.Observe(k, 0.6);
+        k.key.repeat = 1;  // held: the press was written once
+        rec.Observe(k, 0.7);
+        ASSERT_TRUE(rec.Close());
+    }
+    std::ifstream in(path);
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(in, events, error)) << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::Down);
+    EXPECT_FLOAT_EQ(events[0].position.y, 0.75f);
+    EXPECT_DOUBLE_EQ(events[0].time, 0.5);
+    EXPECT_FLOAT_EQ(events[1].position.x, 1.0f);
+    EXPECT_EQ(events[2].key, SDLK_b);
+    std::remove(path.c_str());
 }
 
 }  // namespace
