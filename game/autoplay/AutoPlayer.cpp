@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
@@ -55,14 +56,32 @@ void AutoPlayer::Lift(sw::InputState& input) {
 }
 
 void AutoPlayer::Decide(sw::World& world) {
+    const double now = world.clock().time;
     Goal next;
-    hasGoal_ = next_.Choose(world, next);
+    hasGoal_ = next_.Choose(world, next, now < avoidUntil_ ? avoid_.Get() : nullptr);
     if (!hasGoal_) return;
     const bool same = next.target == goal_.target;
     goal_ = next;
     if (same) return;
-    corners_.clear();
-    corner_ = 0;
+    bestDistance_ = std::numeric_limits<float>::infinity();
+    lastProgress_ = now;
+    misses_ = 0;
+}
+
+void AutoPlayer::StandStill(sw::InputState& input, double now) {
+    Lift(input);  // lifting the finger starts the hand-over
+    standing_ = true;
+    pileAtLift_ = static_cast<int32_t>(PlayerController::Instance->ItemsOrder.size());
+    liftedAt_ = now;
+}
+
+void AutoPlayer::GiveUp(sw::InputState& input, double now) {
+    // Passed over for a while, so the next look chooses something else.
+    avoid_ = goal_.target;
+    avoidUntil_ = now + kAvoidFor;
+    hasGoal_ = false;
+    standing_ = false;
+    Lift(input);
 }
 
 void AutoPlayer::WalkTowards(sw::World& world, sw::InputState& input, Vec3 target) {
@@ -74,7 +93,7 @@ void AutoPlayer::WalkTowards(sw::World& world, sw::InputState& input, Vec3 targe
         sw::NavMesh* mesh = world.Service<sw::NavSystem>() ? world.Service<sw::NavSystem>()->Mesh() : nullptr;
         if (!mesh || !mesh->FindPath(from, target, corners_)) corners_ = {target};
     }
-    while (corner_ + 1 < corners_.size() && FlatDistance(from, corners_[corner_]) < stride_) ++corner_;
+    while (corner_ + 1 < corners_.size() && FlatDistance(from, corners_[corner_]) < std::max(stride_, kCornerReach)) ++corner_;
     const Vec3 c = corners_[corner_];
     glm::vec2 d(c.x - from.x, c.z - from.z);
     if (glm::length(d) < 1e-4f) return;
@@ -86,47 +105,55 @@ void AutoPlayer::Step(sw::World& world) {
     PlayerController* player = PlayerController::Instance.Get();
     if (!input || !player || !player->CanMove) {
         if (input) Lift(*input);
-        hasGoal_ = false;
+        hasGoal_ = standing_ = false;
         return;
     }
     const double now = world.clock().time;
     // How far one frame walks: at a high --speed a frame covers more ground than the
     // distances below, and the finger must lift before the player passes the spot.
     stride_ = std::max(kArrive, 1.2f * player->MoveSpeed * world.clock().deltaTime);
-    const bool handingOver = hasGoal_ && goal_.action == Goal::Action::HandOver && !down_ &&
-                             FlatDistance(player->transform().position(), goal_.position) < std::max(goal_.reach, stride_) + 0.5f;
-    if (handingOver) {
-        // Standing still inside the place: stay until it takes nothing more of the pile.
-        // If the pile has not shrunk a while after the lift, the finger lifted short of
-        // the place (a fast clock walks far in one frame): walk in again.
+    if (standing_ && hasGoal_ && goal_.action == Goal::Action::HandOver) {
+        // Standing still inside the place: stay while it takes from the pile. A pile that
+        // does not shrink a while after the lift means the finger lifted short of the
+        // place (a fast clock walks far in one frame), or the place takes nothing now.
         const int32_t pile = static_cast<int32_t>(player->ItemsOrder.size());
         if (pile < pileAtLift_) {
             pileAtLift_ = pile;
             liftedAt_ = now;
+            misses_ = 0;
         }
         const bool missed = now - liftedAt_ > std::max(1.0, 4.0 * world.clock().deltaTime);
         if (NextGoal::StillWanted(goal_) && !missed) return;
-        if (missed) stride_ = kArrive;
+        standing_ = false;
+        if (missed && ++misses_ >= kMissesBeforeGivingUp) return GiveUp(*input, now);
         nextDecision_ = now;
     }
-    if (!hasGoal_ || now >= nextDecision_ || !goal_.target) {
-        Decide(world);
+    standing_ = false;
+    // A hand-over under way is kept until the place takes nothing more of the pile, so
+    // items appearing on the way do not turn the walk back; a pick is looked at afresh.
+    const bool committed = hasGoal_ && goal_.action == Goal::Action::HandOver && NextGoal::StillWanted(goal_);
+    if (!hasGoal_ || !goal_.target || now >= nextDecision_) {
+        if (!committed) Decide(world);
         nextDecision_ = now + kDecideEvery;
-        // Fresh paths at every look: items move, places open.
-        corners_.clear();
+        corners_.clear();  // a fresh path at every look: items move, places open
     }
     if (!hasGoal_) {
         Lift(*input);
         return;
     }
-    const Vec3 from = player->transform().position();
-    if (goal_.action == Goal::Action::HandOver && FlatDistance(from, goal_.position) < std::max(goal_.reach, stride_)) {
-        if (down_) {
-            Lift(*input);  // lifting the finger starts the hand-over
-            pileAtLift_ = static_cast<int32_t>(player->ItemsOrder.size());
-            liftedAt_ = now;
-        }
-        return;
+    const float dist = FlatDistance(player->transform().position(), goal_.position);
+    if (dist < bestDistance_ - 0.2f) {
+        bestDistance_ = dist;
+        lastProgress_ = now;
+    }
+    const bool handOver = goal_.action == Goal::Action::HandOver;
+    if (handOver && dist < std::max(goal_.reach, stride_)) return StandStill(*input, now);
+    if (now - lastProgress_ > kStuckAfter) {
+        // No nearer for a while: something stands in the way. Close to a place, try
+        // handing over from here; else pass the goal over.
+        lastProgress_ = now;
+        if (handOver && dist < kTryFrom) return StandStill(*input, now);
+        return GiveUp(*input, now);
     }
     WalkTowards(world, *input, goal_.position);
 }

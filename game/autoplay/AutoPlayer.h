@@ -22,10 +22,17 @@ public:
     const Goal& CurrentGoal() const { return goal_; }
 
     static constexpr float kDecideEvery = 0.25f;  // game seconds between fresh looks
-    static constexpr float kArrive = 0.35f;       // metres from a path corner
+    static constexpr float kArrive = 0.35f;       // metres: the least a frame's stride counts as
+    static constexpr float kCornerReach = 0.8f;   // metres from a path corner counts as passed
+    static constexpr double kStuckAfter = 2.0;    // game seconds without getting nearer
+    static constexpr float kTryFrom = 3.0f;       // metres from a place to try a hand-over anyway
+    static constexpr double kAvoidFor = 8.0;      // game seconds a given-up goal is passed over
+    static constexpr int kMissesBeforeGivingUp = 3;
 
 private:
     void Decide(sw::World& world);
+    void StandStill(sw::InputState& input, double now);
+    void GiveUp(sw::InputState& input, double now);
     void WalkTowards(sw::World& world, sw::InputState& input, Vec3 target);
     void Press(sw::InputState& input, glm::vec2 screenOffset);
     void Lift(sw::InputState& input);
@@ -41,6 +48,12 @@ private:
     std::vector<Vec3> corners_;
     size_t corner_ = 0;
     float stride_ = kArrive;
+    bool standing_ = false;  // lifted inside a place for a hand-over
     int32_t pileAtLift_ = 0;
     double liftedAt_ = 0.0;
+    int misses_ = 0;
+    float bestDistance_ = 0.0f;
+    double lastProgress_ = 0.0;
+    sw::Ref<sw::GameObject> avoid_;
+    double avoidUntil_ = 0.0;
 };

@@ -39,10 +39,12 @@ bool IsPickable(const Item& item) {
 // Keeps the nearest of the candidates offered to it.
 struct Nearest {
     Vec3 from;
+    const sw::GameObject* avoid = nullptr;
     float best = std::numeric_limits<float>::infinity();
     bool found = false;
-    bool Offer(Vec3 p) {
-        const float d = FlatDistance(from, p);
+    bool Offer(const sw::Behaviour& b) {
+        if (&b.gameObject() == avoid) return false;
+        const float d = FlatDistance(from, b.transform().position());
         if (d >= best) return false;
         best = d;
         found = true;
@@ -52,13 +54,14 @@ struct Nearest {
 
 // Carried items that an open area wants: stand in the nearest such area.
 bool PayArea(const GoalScene& s, Goal& g) {
-    Nearest n{s.from};
+    Nearest n{s.from, s.avoid};
     for (SpendArea* a : s.areas) {
         bool takes = false;
         for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && Need(*a, t) > 0);
-        if (takes && n.Offer(a->transform().position())) {
+        if (takes && n.Offer(*a)) {
             g.action = Goal::Action::HandOver;
             g.position = a->transform().position();
+            g.reach = 1.0f;  // well inside the patch
             g.target = &a->gameObject();
         }
     }
@@ -68,9 +71,9 @@ bool PayArea(const GoalScene& s, Goal& g) {
 // Food on the pile and a worker asking for it: stand by the nearest hungry worker.
 bool FeedWorker(const GoalScene& s, Goal& g) {
     if (s.carried[Index(ItemType::Food)] == 0) return false;
-    Nearest n{s.from};
+    Nearest n{s.from, s.avoid};
     for (Agent* a : s.agents) {
-        if (n.Offer(a->transform().position())) {
+        if (n.Offer(*a)) {
             g.action = Goal::Action::HandOver;
             g.position = a->transform().position();
             g.reach = 0.9f;  // beside the worker, not on it
@@ -84,10 +87,10 @@ bool FeedWorker(const GoalScene& s, Goal& g) {
 // the nearest.
 bool PickWanted(const GoalScene& s, Goal& g) {
     if (!s.hasRoom) return false;
-    Nearest n{s.from};
+    Nearest n{s.from, s.avoid};
     for (Item* it : s.items) {
         if (s.wanted[Index(it->Type)] <= s.carried[Index(it->Type)]) continue;
-        if (n.Offer(it->transform().position())) {
+        if (n.Offer(*it)) {
             g.action = Goal::Action::Pick;
             g.position = it->transform().position();
             g.target = &it->gameObject();
@@ -98,12 +101,13 @@ bool PickWanted(const GoalScene& s, Goal& g) {
 
 // Room in a factory's container and its kind on the pile: stand in the nearest.
 bool FillContainer(const GoalScene& s, Goal& g) {
-    Nearest n{s.from};
+    Nearest n{s.from, s.avoid};
     for (FactoryContainer* c : s.containers) {
         if (c->Count() >= c->MaxAmount || s.carried[Index(c->Type)] == 0) continue;
-        if (n.Offer(c->transform().position())) {
+        if (n.Offer(*c)) {
             g.action = Goal::Action::HandOver;
             g.position = c->transform().position();
+            g.reach = 1.0f;
             g.target = &c->gameObject();
         }
     }
@@ -154,8 +158,9 @@ void NextGoal::Gather(sw::World& world) {
     std::erase_if(s.items, [](Item* it) { return !IsPickable(*it); });
 }
 
-bool NextGoal::Choose(sw::World& world, Goal& out) {
+bool NextGoal::Choose(sw::World& world, Goal& out, const sw::GameObject* avoid) {
     Gather(world);
+    scene_.avoid = avoid;
     if (!scene_.player) return false;
     for (const GoalKind& k : kKinds) {
         Goal g;

@@ -48,12 +48,14 @@ struct GoalScene {
     // Items still wanted by the places that take them, beyond what is already flying there.
     std::array<int32_t, kItemTypeCount> wanted{};
     bool hasRoom = false;
+    const sw::GameObject* avoid = nullptr;
 };
 
 class NextGoal {
 public:
-    // The first goal the table finds; false when there is nothing to do now.
-    bool Choose(sw::World& world, Goal& out);
+    // The first goal the table finds, passing `avoid` over; false when there is nothing
+    // to do now.
+    bool Choose(sw::World& world, Goal& out, const sw::GameObject* avoid = nullptr);
     // Whether a hand-over goal still has something to take from the player.
     static bool StillWanted(const Goal& goal);
 

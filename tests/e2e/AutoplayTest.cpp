@@ -52,21 +52,26 @@ bool AreaOpen(const nlohmann::json& report, const std::string& path) {
     return false;
 }
 
-TEST_F(AutoplayRun, FromAnEmptyDataFolderItPaysTheBuildAreasTheYardCanFeed) {
-    const nlohmann::json r = Run("autoplay", 60, [](sw::EngineOptions& o) { o.autoplay = true; });
+TEST_F(AutoplayRun, FromAnEmptyDataFolderItCompletesLevelZeroAndStartsLevelOne) {
+    // Fast: a frame of --speed 8 walks the elf about 1.6 m, and autoplay still lands its
+    // hand-overs.
+    auto fast = [](sw::EngineOptions& o) {
+        o.autoplay = true;
+        o.speed = 8;
+    };
+    const nlohmann::json r = Run("autoplay", 600, fast);
     EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
-    // The start heap pays the gift factory's site; the factory opens the sleigh's loading
-    // area, and its gifts go on to the areas that open after it (the greenhouse's is paid
-    // from them, the wrapping factory's opens). The factory keeps making gifts, so the
-    // player may be carrying fresh ones when the run ends.
-    EXPECT_FALSE(AreaOpen(r, "Buildings/GiftFactoryArea")) << r["open_areas"].dump();
-    EXPECT_TRUE(AreaOpen(r, "Sleigh/LoadingArea")) << r["open_areas"].dump();
-    EXPECT_TRUE(AreaOpen(r, "Buildings/WrapperArea")) << r["open_areas"].dump();
-    ASSERT_TRUE(r.contains("levels_completed"));
-    EXPECT_EQ(r["research_level"], 0);
+    EXPECT_EQ(r["level"], 1) << r["open_areas"].dump();
+    ASSERT_EQ(r["levels_completed"].size(), 1u) << r["levels_completed"].dump();
+    EXPECT_EQ(r["levels_completed"][0]["level"], 0);
+    const double took = r["levels_completed"][0]["game_seconds"];
+    EXPECT_GT(took, 60.0);
+    EXPECT_LT(took, 600.0);
+    EXPECT_FALSE(AreaOpen(r, "Buildings/GiftFactoryArea")) << "level 1 is played on: " << r["open_areas"].dump();
 
     // The same folder state and arguments play the same game.
-    const nlohmann::json again = Run("autoplay-again", 60, [](sw::EngineOptions& o) { o.autoplay = true; });
+    const nlohmann::json again = Run("autoplay-again", 600, fast);
+    EXPECT_EQ(again["levels_completed"], r["levels_completed"]);
     EXPECT_EQ(again["player"], r["player"]);
     EXPECT_EQ(again["open_areas"], r["open_areas"]);
 }
