@@ -1,5 +1,7 @@
 #include "game/production/Factory_gift2.h"
 
+#include "game/production/ProductDrop.h"
+
 #include "engine/anim/Animation.h"
 #include "engine/core/World.h"
 
@@ -54,21 +56,7 @@ void Factory_gift2::Update() {
 }
 
 sw::Routine Factory_gift2::DropBox(sw::Ref<Item> targetItem) {
-    Item* item = targetItem.Get();
-    item->ActivateCol(false);
-    const Vec3 cell = item->transform().localPosition();
-    sw::Transform* drop = DropTransform ? DropTransform.Get() : &transform();
-    item->transform().SetParent(drop, false);
-    item->transform().SetLocalPosition(Vec3(0.0f));
-    item->transform().SetLocalRotation(Quat(1, 0, 0, 0));
-    if (sw::Animation* a = DropPlace.Get()) a->Play();
-    co_await sw::WaitUntil([this] { return DropedTrigger; });
-    DropedTrigger = false;
-    // The product may be gone by now (its scene unloading).
-    item = targetItem.Get();
-    if (!item || !item->gameObject().activeInHierarchy()) co_return;
-    item->ActivateCol(true);
-    if (ItemSpawner* spawner = Spawner.Get()) item->GoTo(&spawner->transform(), cell);
+    return DropProduct(targetItem, DropTransform ? DropTransform.Get() : &transform(), DropPlace, Spawner, DropedTrigger);
 }
 
 void Factory_gift2::StopDrop() {
