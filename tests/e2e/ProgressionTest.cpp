@@ -3,10 +3,16 @@
 // change without an error); a level restored with its research, factory level and
 // power sources; a power source bought during play.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <random>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <fstream>
 
@@ -298,6 +304,52 @@ TEST_F(LevelChange, ABoughtPowerSourcesWorkerWalksOutAndPowersTheFactoryOnArriva
     EXPECT_NEAR(offset, 0.0f, 1e-6f);
     EXPECT_GT(powered, bought + 60) << "the power comes with the worker, after its walk";
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+}
+
+// A save whose sleigh was paid just before the game was closed: on resume the character
+// boards at once and the level changes a few hundred frames in. The game is killed at
+// random instants around the change; every save left behind is the old level whole or the
+// new one with only the permanent keys (research, shown buildings, shown cities).
+TEST_F(LevelChange, AKillDuringTheDepartureLeavesTheOldLevelOrTheNewOne) {
+    std::mt19937 rng(2412);
+    int oldLevels = 0, newLevels = 0;
+    for (int k = 0; k < 16; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        Seed([](sw::SettingsStore& s) {
+            s.SetInt("Level_", 1);
+            s.SetInt(kFactoryArea, 1);
+            s.SetInt(std::string(kSleighArea) + "1", 1);
+            s.SetInt("UpgradeLevel", 1);
+        });
+        const std::string cmd = "exec '" + std::string(SW_BINARY_DIR) + "/app/sleighworks' --headless --content '" +
+                                SW_SOURCE_DIR + "/content' --data-dir '" + data + "' > /dev/null 2>&1";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(20000, 400000)(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        auto store = sw::SettingsStore::Open(data);
+        const int level = store->GetInt("Level_", -1);
+        EXPECT_EQ(store->GetInt("UpgradeLevel", -1), 1) << "research is kept whatever the instant";
+        if (level == 1) {
+            ++oldLevels;
+            EXPECT_EQ(store->GetInt(kFactoryArea, 0), 1) << "the old level is whole";
+        } else {
+            ++newLevels;
+            EXPECT_EQ(level, 2);
+            EXPECT_FALSE(store->HasKey(kFactoryArea)) << "the old level's keys are gone";
+            EXPECT_FALSE(store->HasKey(std::string(kSleighArea) + "1"));
+            EXPECT_EQ(PrefsCodec::GetIntArray(*store, "ShowedCities").front(), 1);
+        }
+    }
+    ::testing::Test::RecordProperty("old_levels", oldLevels);
+    ::testing::Test::RecordProperty("new_levels", newLevels);
 }
 
 }  // namespace
