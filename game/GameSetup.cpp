@@ -17,6 +17,9 @@
 #include "game/input/JoyPad.h"
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
+#include "game/input/TouchIndicator.h"
+#include "game/input/TouchIndicatorManager.h"
+#include "game/presentation/ExpandController.h"
 #include "game/presentation/HyperAudioManager.h"
 #include "game/production/Agent.h"
 #include "game/production/AgentBase.h"
@@ -42,6 +45,18 @@
 #include "game/bots/Bot.h"
 #include "game/bots/AITask_GatherFood.h"
 #include "game/bots/AITask_GiveFood.h"
+#include "game/presentation/ButtonPack.h"
+#include "game/presentation/GroundMat.h"
+#include "game/presentation/Inventory.h"
+#include "game/presentation/MaterialOffset.h"
+#include "game/presentation/PanelScaler.h"
+#include "game/presentation/ParticleActivator.h"
+#include "game/presentation/ParticlePool.h"
+#include "game/presentation/SplashManager.h"
+#include "game/presentation/SplashSolo.h"
+#include "game/presentation/UIManager.h"
+#include "game/presentation/SFXSettingBtn.h"
+#include "game/presentation/VibrationSettingBtn.h"
 
 void RegisterGameTypes() {
     auto& r = sw::TypeRegistry::Instance();
@@ -98,6 +113,22 @@ void RegisterGameTypes() {
     r.Ensure<LandManager>();
     r.Ensure<GroundManager>();
     r.Ensure<LevelProgress_Circle>();
+    r.Ensure<SharedUI::SettingSwitch>();
+    r.Ensure<SharedUI::SFXSettingBtn>();
+    r.Ensure<SharedUI::VibrationSettingBtn>();
+    r.Ensure<SharedUI::ExpandController>();
+    r.Ensure<Inventory>();
+    r.Ensure<TouchIndicator>();
+    r.Ensure<TouchIndicatorManager>();
+    r.Ensure<ParticlePool>();
+    r.Ensure<ParticleActivator>();
+    r.Ensure<PanelScaler>();
+    r.Ensure<MaterialOffset>();
+    r.Ensure<GroundMat>();
+    r.Ensure<ButtonPack>();
+    r.Ensure<UIManager>();
+    r.Ensure<SplashManager>();
+    r.Ensure<SplashSolo>();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);
     r.SetLevelsReached(PlayerController::kPlayerLevels, 1);
@@ -117,6 +148,7 @@ void ResetGameStatics() {
     PowerSource::ResetStatics();
     Sleigh::ResetStatics();
     LevelProgress_Circle::ResetStatics();
+    UIManager::ResetStatics();
 }
 
 namespace {

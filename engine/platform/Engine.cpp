@@ -15,6 +15,7 @@
 #include "engine/audio/Mixer.h"
 #include "engine/audio/RecordingMixer.h"
 #include "engine/audio/SdlMixer.h"
+#include "engine/input/Vibrator.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputScript.h"
@@ -151,6 +152,7 @@ bool Engine::Init() {
         input->SetScreenSize(1080, 1920);
         w.AddService<Renderer>(std::make_unique<NullRenderer>());
         w.AddService<Mixer>(std::make_unique<RecordingMixer>());
+        w.AddService<Vibrator>(std::make_unique<RecordingVibrator>());
     } else {
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // quit signals are handled above, in every mode
@@ -177,6 +179,7 @@ bool Engine::Init() {
         if (!renderer) return false;
         w.AddService<Renderer>(std::move(renderer));
         w.AddService<Mixer>(std::make_unique<SdlMixer>());
+        w.AddService<Vibrator>(std::make_unique<SdlVibrator>());
         SDL_SetEventFilter(&AppEventFilter, &w);
     }
 

@@ -194,6 +194,54 @@ Image MakeIcon(Icon icon, int size) {
                 float hole = std::hypot(x - c, y - s * 0.64f) - s * 0.06f;
                 return std::max(std::min(body, shackle), -hole);
             });
+        case Icon::Gear:
+            return FromDistance(size, size, [=](float x, float y) {
+                const float pi = 3.14159265f;
+                float px = x - c, py = y - c;
+                float r = std::hypot(px, py);
+                // Eight teeth: a ring whose outer radius steps up in every other sector.
+                float a = std::atan2(py, px) + pi;
+                float tooth = std::fmod(a, pi / 4) < pi / 8 ? s * 0.46f : s * 0.36f;
+                float outer = r - tooth;
+                float hole = s * 0.13f - r;
+                return std::max(outer, hole);
+            });
+        case Icon::Speaker:
+        case Icon::SpeakerOff:
+            return FromDistance(size, size, [=](float x, float y) {
+                float box = RoundedBoxDistance(x, y, s * 0.24f, c, s * 0.16f, s * 0.26f, s * 0.03f);
+                // The cone: a wedge widening to the right of the box.
+                float t = std::clamp((x - s * 0.3f) / (s * 0.22f), 0.0f, 1.0f);
+                float half = s * (0.13f + 0.2f * t);
+                float cone = std::max(std::fabs(y - c) - half, std::max(s * 0.3f - x, x - s * 0.52f));
+                float body = std::min(box, cone);
+                if (icon == Icon::SpeakerOff) {
+                    float cross1 = SegmentDistance(x, y, s * 0.62f, s * 0.36f, s * 0.86f, s * 0.64f) - s * 0.05f;
+                    float cross2 = SegmentDistance(x, y, s * 0.62f, s * 0.64f, s * 0.86f, s * 0.36f) - s * 0.05f;
+                    return std::min(body, std::min(cross1, cross2));
+                }
+                float d = std::hypot(x - s * 0.5f, y - c);
+                float wave1 = std::max(std::fabs(d - s * 0.18f) - s * 0.04f, s * 0.56f - x);
+                float wave2 = std::max(std::fabs(d - s * 0.32f) - s * 0.04f, s * 0.6f - x);
+                float inAngle = std::fabs(y - c) - (x - s * 0.5f) * 0.9f;
+                return std::min(body, std::max(std::min(wave1, wave2), inAngle));
+            });
+        case Icon::Vibrate:
+        case Icon::VibrateOff:
+            return FromDistance(size, size, [=](float x, float y) {
+                float frame = RoundedBoxDistance(x, y, c, c, s * 0.34f, s * 0.6f, s * 0.07f);
+                float screen = RoundedBoxDistance(x, y, c, c, s * 0.22f, s * 0.44f, s * 0.03f);
+                float phone = std::max(frame, -screen);
+                if (icon == Icon::VibrateOff) {
+                    float slash = SegmentDistance(x, y, s * 0.2f, s * 0.2f, s * 0.8f, s * 0.8f) - s * 0.05f;
+                    return std::min(phone, slash);
+                }
+                float waveL = std::max(std::fabs(x - s * 0.18f) - s * 0.035f, std::fabs(y - c) - s * 0.18f);
+                float waveR = std::max(std::fabs(x - s * 0.82f) - s * 0.035f, std::fabs(y - c) - s * 0.18f);
+                float waveL2 = std::max(std::fabs(x - s * 0.07f) - s * 0.03f, std::fabs(y - c) - s * 0.1f);
+                float waveR2 = std::max(std::fabs(x - s * 0.93f) - s * 0.03f, std::fabs(y - c) - s * 0.1f);
+                return std::min({phone, waveL, waveR, waveL2, waveR2});
+            });
     }
     return Blank(size, size);
 }

@@ -16,7 +16,7 @@ Image MakeRing(int size, float thickness);
 // Opaque at the centre, fading smoothly to nothing at the edge (blob shadows, particles).
 Image MakeSoftDisc(int size);
 
-enum class Icon { Gift, Coin, Star, Arrow, Check, Plus, Lock };
+enum class Icon { Gift, Coin, Star, Arrow, Check, Plus, Lock, Gear, Speaker, SpeakerOff, Vibrate, VibrateOff };
 Image MakeIcon(Icon icon, int size);
 
 }  // namespace sw

@@ -43,7 +43,9 @@ struct IconName {
 };
 constexpr IconName kIcons[] = {{"gift", Icon::Gift},   {"coin", Icon::Coin}, {"star", Icon::Star},
                                {"arrow", Icon::Arrow}, {"check", Icon::Check}, {"plus", Icon::Plus},
-                               {"lock", Icon::Lock}};
+                               {"lock", Icon::Lock}, {"gear", Icon::Gear}, {"speaker", Icon::Speaker},
+                               {"speaker_off", Icon::SpeakerOff}, {"vibrate", Icon::Vibrate},
+                               {"vibrate_off", Icon::VibrateOff}};
 
 // "color": [r, g, b] or [r, g, b, a] in 0..1 multiplies the drawn shape, so a white
 // icon can come in the colour of what it stands for.

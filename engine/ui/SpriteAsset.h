@@ -2,7 +2,8 @@
 // A sprite for UI images: a PNG under the content folder ("file") or an image drawn in
 // code ("procedural": {"kind": "rounded_box", "size": [w, h], "radius": r, "border": b},
 // kinds rounded_box, circle, ring (with "thickness"), soft_disc and the icons gift, coin,
-// star, arrow, check, plus, lock; an optional "color" [r, g, b(, a)] tints it). "sliceBorder" [left, bottom, right, top] in sprite
+// star, arrow, check, plus, lock, gear, speaker, speaker_off, vibrate, vibrate_off; an optional "color"
+// [r, g, b(, a)] tints it). "sliceBorder" [left, bottom, right, top] in sprite
 // pixels makes images stretch it as a nine-slice: corners keep their size.
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>

@@ -12,6 +12,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/input/InputManager.h"
 #include "game/presentation/HyperAudioEvent.h"
+#include "game/presentation/Vibration.h"
 
 SW_DEFINE_TYPE(PlayerController)
 
@@ -174,6 +175,7 @@ void PlayerController::GetItem(Item* item) {
     item->transform().SetLocalScale(Vec3(1.0f));
     ItemsOrder.emplace_back(item);
     if (HyperAudioEvent* e = Pick_sfx.Get()) e->PlayClip();
+    SharedUI::Vibration::Pulse(world(), 0.25f, 15);
 }
 
 void PlayerController::ItemArrive(Item* item) {
@@ -188,6 +190,7 @@ Item* PlayerController::GiveItem(ItemType Type) {
     if (it != ItemsOrder.end()) ItemsOrder.erase(it);
     SortItems();
     if (HyperAudioEvent* e = Put_sfx.Get()) e->PlayClip();
+    SharedUI::Vibration::Pulse(world(), 0.25f, 15);
     return item;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/store/StoreSystem.h"
+#include "game/presentation/Settings.h"
 
 SW_DEFINE_TYPE(HyperAudioEvent)
 SW_DEFINE_TYPE(HyperAudioManager)
@@ -31,6 +33,8 @@ void HyperAudioManager::PlayClip(const sw::AudioClipAsset* targetClip, HyperAudi
                                  float volume) {
     switch (clipType) {
         case HyperAudioEvent::ClipType::sfx:
+            // The player's effects switch silences effects; music is not an effect.
+            if (!SharedUI::Settings::IsSFXOn(sw::StoreOf(world()))) break;
             if (sw::AudioSource* s = sfxSource.Get(); s && targetClip) {
                 // The channel volume is the latest event's; the mixer cannot re-level
                 // one-shots already sounding, so the new volume is set before the start.

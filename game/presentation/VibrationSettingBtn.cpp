@@ -1,0 +1,5 @@
+#include "game/presentation/VibrationSettingBtn.h"
+
+namespace SharedUI {
+SW_DEFINE_TYPE(VibrationSettingBtn)
+}
