@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
-    glm::vec2 body{0}, pileTop{0};
+    glm::vec2 body{0}, pileTop{0}, tab{0};
     float bodyWidth = 0;
     const glm::vec2 second{400, 840};  // on open snow
     const bool ran = Run(200, [&](sw::World& w, long f) {
@@ -137,6 +137,12 @@ TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
             ASSERT_FALSE(p->ItemsOrder.empty());
             sw::Transform& top = p->ItemsOrder.back()->transform();
             pileTop = OnScreen(w, top.TransformPoint({0, 0.7f, 0}));
+            // The carried-items strip has a tab for the gifts; a point inside it, left of its label.
+            sw::GameObject* strip = w.Find("UI/Inventory");
+            ASSERT_NE(strip, nullptr);
+            ASSERT_GT(strip->transform().childCount(), 0u);
+            auto c = strip->transform().GetChild(0)->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners();
+            tab = {c[0].x + (c[2].x - c[0].x) * 0.04f, kH - (c[0].y + c[2].y) * 0.5f};
         }
         // A second touch somewhere else: the joystick comes back under it.
         if (f == 160) input->InjectTouch(2, sw::TouchPhase::Began, second);
@@ -146,6 +152,9 @@ TEST_F(YardLook, CharacterPileAndJoystickAreDrawnWhereTheyBelong) {
     const Shot& standing = shots_["standing"];
     EXPECT_FALSE(standing.IsSnow(body)) << "the character is drawn where it stands";
     EXPECT_FALSE(standing.IsSnow(pileTop)) << "the top of the pile is drawn on its back";
+    EXPECT_FALSE(standing.IsSnow(tab)) << "the gifts' tab is drawn in the strip";
+    EXPECT_LT(tab.x, kW / 3.0f) << "the strip sits at the top left";
+    EXPECT_LT(tab.y, kH / 8.0f);
     // Big enough to read on a phone: the body alone (no arms) is more than a ninth of the width.
     EXPECT_GT(bodyWidth, kW / 9.0f);
     const Shot& touched = shots_["second_touch"];
@@ -286,6 +295,29 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
     ASSERT_GT(pressed, 0) << "the walk did not reach the area";
     EXPECT_FALSE(areaOpen);
     EXPECT_TRUE(factoryUp);
+}
+
+// A tap on the gear opens the settings column; its switches then show below the gear.
+TEST_F(YardLook, ATapOnTheGearOpensTheSettings) {
+    glm::vec2 sfx{0};
+    const bool ran = Run(60, [&](sw::World& w, long f) {
+        auto* input = w.Service<sw::InputState>();
+        if (f == 5) input->InjectTouch(1, sw::TouchPhase::Began, {484, 57});
+        if (f == 7) input->InjectTouch(1, sw::TouchPhase::Ended, {484, 57});
+        if (f == 59) {
+            Take(w, "settings_open");
+            auto c = w.Find("UI/Settings/Sfx")->GetComponent<sw::RectTransform>()->GetWorldCorners();
+            sfx = {(c[0].x + c[2].x) * 0.5f, kH - (c[0].y + c[2].y) * 0.5f};
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    EXPECT_GT(sfx.y, 57 + 50) << "the sound switch has moved out below the gear";
+    // The switch's icon is white on the dark panel: some pixel around its centre is bright.
+    const Shot& s = shots_["settings_open"];
+    int bright = 0;
+    for (int dx = -20; dx <= 20; dx += 4)
+        for (int dy = -20; dy <= 20; dy += 4) bright += s.At(sfx + glm::vec2(dx, dy)).r > 0.9f;
+    EXPECT_GT(bright, 3);
 }
 
 }  // namespace
