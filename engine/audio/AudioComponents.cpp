@@ -11,7 +11,15 @@ SW_DEFINE_TYPE(AudioClipAsset)
 SW_DEFINE_TYPE(AudioSource)
 
 void AudioClipAsset::Loaded() {
-    if (recipe.is_null()) throw GameError(path() + ": an audio clip needs a \"recipe\"");
+    if (IsStream()) {
+        if (!recipe.is_null()) throw GameError(path() + ": an audio clip has a \"recipe\" or a \"stream\", not both");
+        if (stream.find("..") != std::string::npos || stream.front() == '/')
+            throw GameError(path() + ": \"stream\" must name a file inside the content folder, found \"" + stream + "\"");
+        clip_ = AudioClip{};
+        clip_.name = name();
+        return;
+    }
+    if (recipe.is_null()) throw GameError(path() + ": an audio clip needs a \"recipe\" or a \"stream\"");
     try {
         clip_ = Synthesize(recipe);
     } catch (const std::exception& e) {
@@ -31,11 +39,21 @@ void AudioSource::Awake() {
 void AudioSource::Play() {
     Mixer* m = mixer();
     if (!m || !clip) return;
-    m->Play(sourceId_, clip->Clip(), volume, loop);
+    if (streaming_) m->StopMusic();
+    streaming_ = clip->IsStream();
+    if (streaming_)
+        m->PlayMusicFile(clip->stream, loop, volume);
+    else
+        m->Play(sourceId_, clip->Clip(), volume, loop);
 }
 
 void AudioSource::Stop() {
-    if (Mixer* m = mixer()) m->Stop(sourceId_);
+    Mixer* m = mixer();
+    if (!m) return;
+    if (streaming_)
+        m->StopMusic();
+    else
+        m->Stop(sourceId_);
 }
 
 void AudioSource::PlayOneShot(const AudioClipAsset& c, float volumeScale) {
@@ -44,12 +62,17 @@ void AudioSource::PlayOneShot(const AudioClipAsset& c, float volumeScale) {
 
 void AudioSource::SetVolume(float v) {
     volume = v;
-    if (Mixer* m = mixer()) m->SetVolume(sourceId_, v);
+    Mixer* m = mixer();
+    if (!m) return;
+    if (streaming_)
+        m->SetMusicVolume(v);
+    else
+        m->SetVolume(sourceId_, v);
 }
 
 bool AudioSource::isPlaying() const {
     Mixer* m = mixer();
-    return m && m->IsPlaying(sourceId_);
+    return m && (streaming_ ? m->IsMusicPlaying() : m->IsPlaying(sourceId_));
 }
 
 void AudioSource::OnDisable() {

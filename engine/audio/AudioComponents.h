@@ -16,10 +16,16 @@ class AudioClipAsset : public Asset {
     SW_TYPE(AudioClipAsset)
 public:
     nlohmann::json recipe;  // authored as "recipe"
+    // Or a sound file under the content folder that is streamed from disk when played by
+    // a source, for music minutes long (authored as "stream"; one of the two).
+    std::string stream;
+    bool IsStream() const { return !stream.empty(); }
     const AudioClip& Clip() const { return clip_; }
     void SetClip(AudioClip c) { clip_ = std::move(c); }
     void Loaded() override;
-    static void Describe(Schema<AudioClipAsset>& s) { s.Field("recipe", &AudioClipAsset::recipe); }
+    static void Describe(Schema<AudioClipAsset>& s) {
+        s.Field("recipe", &AudioClipAsset::recipe).Field("stream", &AudioClipAsset::stream);
+    }
 
 private:
     AudioClip clip_;
@@ -52,6 +58,7 @@ public:
 private:
     Mixer* mixer() const;
     int sourceId_ = 0;
+    bool streaming_ = false;  // the clip playing is a stream on the mixer's music channel
 };
 
 void RegisterAudioTypes();

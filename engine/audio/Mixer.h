@@ -2,6 +2,8 @@
 // What the game plays sound through: one music channel, one channel per playing source
 // (looping or not, stoppable by its id) and fire-and-forget one-shots on mixed channels.
 // Volumes are 0..1 and clamped to it.
+#include <string>
+
 #include "engine/audio/AudioClip.h"
 
 namespace sw {
@@ -11,6 +13,11 @@ public:
     virtual ~Mixer() = default;
 
     virtual void PlayMusic(const AudioClip& clip, bool loop, float volume) = 0;
+    // Streams a sound file from disk on the music channel instead of holding its samples,
+    // for music minutes long. `file` is relative to the file root. A file that cannot be
+    // read gives silence and a warning.
+    virtual void PlayMusicFile(const std::string& file, bool loop, float volume) = 0;
+    virtual void SetMusicVolume(float volume) = 0;
     virtual void StopMusic() = 0;
     virtual bool IsMusicPlaying() const = 0;
 
@@ -25,6 +32,13 @@ public:
 
     // Scales every channel, music included (a settings slider, muting).
     virtual void SetMasterVolume(float volume) = 0;
+
+    // Where streamed files are read from (the content folder).
+    void SetFileRoot(std::string root) { fileRoot_ = std::move(root); }
+    const std::string& fileRoot() const { return fileRoot_; }
+
+private:
+    std::string fileRoot_;
 };
 
 inline float ClampVolume(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0

@@ -27,6 +27,12 @@ void RecordingMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
     musicOn_ = true;
 }
 
+void RecordingMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
+    plays_.push_back({file, ClampVolume(volume), PlayKind::Music, loop, -1, frame_, time_});
+    music_ = {time_, 0.0, true, ClampVolume(volume)};
+    musicOn_ = true;
+}
+
 void RecordingMixer::StopMusic() { musicOn_ = false; }
 
 bool RecordingMixer::IsMusicPlaying() const { return musicOn_ && music_.Audible(time_); }

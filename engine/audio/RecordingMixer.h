@@ -27,6 +27,10 @@ public:
     void SetClock(long long frame, double time);
 
     void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
+    // Recorded as music named after the file; it counts as playing until stopped.
+    void PlayMusicFile(const std::string& file, bool loop, float volume) override;
+    void SetMusicVolume(float volume) override { music_.volume = ClampVolume(volume); }
+    float MusicVolume() const { return music_.volume; }
     void StopMusic() override;
     bool IsMusicPlaying() const override;
     int PlayOneShot(const AudioClip& clip, float volume) override;

@@ -44,6 +44,7 @@ SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
 
 SdlMixer::~SdlMixer() {
     if (!open_) return;
+    StopMusic();
     Mix_HaltChannel(-1);
     for (auto& [key, c] : converted_) Mix_FreeChunk(c.chunk);
     Mix_CloseAudio();
@@ -95,11 +96,38 @@ void SdlMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
     Mix_PlayChannel(kMusicChannel, chunk, loop ? -1 : 0);
 }
 
-void SdlMixer::StopMusic() {
-    if (open_) Mix_HaltChannel(kMusicChannel);
+void SdlMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
+    StopMusic();
+    if (!open_) return;
+    const std::string path = fileRoot().empty() ? file : fileRoot() + "/" + file;
+    stream_ = Mix_LoadMUS(path.c_str());
+    if (!stream_) {
+        Log::Warning("audio: cannot stream '" + path + "': " + Mix_GetError());
+        return;
+    }
+    SetMusicVolume(volume);
+    // SDL_mixer counts plays through the file: -1 forever, 1 once.
+    if (Mix_PlayMusic(stream_, loop ? -1 : 1) != 0) Log::Warning("audio: cannot play '" + path + "': " + Mix_GetError());
 }
 
-bool SdlMixer::IsMusicPlaying() const { return open_ && Mix_Playing(kMusicChannel) != 0; }
+void SdlMixer::SetMusicVolume(float volume) {
+    musicVolume_ = ClampVolume(volume);
+    if (!open_) return;
+    Mix_Volume(kMusicChannel, MixVolume(musicVolume_));
+    Mix_VolumeMusic(MixVolume(musicVolume_));
+}
+
+void SdlMixer::StopMusic() {
+    if (!open_) return;
+    Mix_HaltChannel(kMusicChannel);
+    Mix_HaltMusic();
+    if (stream_) {
+        Mix_FreeMusic(stream_);
+        stream_ = nullptr;
+    }
+}
+
+bool SdlMixer::IsMusicPlaying() const { return open_ && (Mix_Playing(kMusicChannel) != 0 || Mix_PlayingMusic() != 0); }
 
 int SdlMixer::PlayOneShot(const AudioClip& clip, float volume) {
     Mix_Chunk* chunk = ChunkFor(clip);

@@ -10,6 +10,7 @@
 #include "engine/audio/Mixer.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace sw {
 
@@ -23,6 +24,8 @@ public:
     bool IsSilent() const { return !open_; }
 
     void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
+    void PlayMusicFile(const std::string& file, bool loop, float volume) override;
+    void SetMusicVolume(float volume) override;
     void StopMusic() override;
     bool IsMusicPlaying() const override;
     int PlayOneShot(const AudioClip& clip, float volume) override;
@@ -44,6 +47,8 @@ private:
     int SourceChannel(int sourceId) const;
 
     bool open_ = false;
+    _Mix_Music* stream_ = nullptr;  // the streamed music, if any
+    float musicVolume_ = 1.0f;
     int deviceRate_ = 0;
     int deviceChannels_ = 0;
     uint16_t deviceFormat_ = 0;

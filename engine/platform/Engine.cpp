@@ -183,6 +183,7 @@ bool Engine::Init() {
         SDL_SetEventFilter(&AppEventFilter, &w);
     }
 
+    w.Service<Mixer>()->SetFileRoot(options_.contentDir);
     auto* render = w.AddService(std::make_unique<RenderSystem>(*w.Service<Renderer>()));
     render->SetViewport(input->ScreenWidth(), input->ScreenHeight());
     InstallUi(w);

@@ -21,6 +21,7 @@
 
 namespace {
 
+constexpr const char* kMusicFile = "music/yard_theme.wav";  // streamed, by its file
 constexpr const char* kHeapId = "5f0c2a1e-8d3b-4c6a-9e7f-1a2b3c4d5e60";
 
 TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
@@ -66,7 +67,7 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         int picks = 0, music = 0;
         for (const sw::PlayRecord& r : mixer->Plays()) {
             picks += r.clip == "pick";
-            music += r.clip == "music";
+            music += r.clip == kMusicFile;
         }
         EXPECT_EQ(picks, carried);
         EXPECT_EQ(music, 1);
@@ -140,9 +141,10 @@ TEST(FirstPlayable, MusicStartsOnceAndPlaysOnAcrossALevelChange) {
         ASSERT_NE(mixer, nullptr);
         std::vector<sw::PlayRecord> music;
         for (const sw::PlayRecord& r : mixer->Plays())
-            if (r.clip == "music") music.push_back(r);
+            if (r.clip == kMusicFile) music.push_back(r);
         ASSERT_EQ(music.size(), 1u);
-        EXPECT_TRUE(mixer->IsPlaying(music[0].sourceId));
+        EXPECT_EQ(music[0].kind, sw::PlayKind::Music) << "streamed on the music channel";
+        EXPECT_TRUE(mixer->IsMusicPlaying());
         std::vector<HyperAudioManager*> managers;
         engine.world().FindObjectsOfType(managers);
         EXPECT_EQ(managers.size(), 1u);

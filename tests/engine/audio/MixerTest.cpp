@@ -202,5 +202,28 @@ TEST(LoadWav, ConvertsToClipFormatAndFailsSoftly) {
     EXPECT_TRUE(log.Contains("cannot load WAV '/nonexistent/missing.wav'"));
 }
 
+// Long music streams from its file on the music channel; a file that is not there is
+// silence with a warning, and a later clip replaces the stream.
+TEST_F(SdlMixerTest, MusicStreamsFromAFileAndAMissingOneIsSilent) {
+    UseDriver("dummy");
+    const auto dir = std::filesystem::temp_directory_path() / ("sw_stream_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    WriteWav((dir / "song.wav").string(), 22050);
+    SdlMixer mixer;
+    ASSERT_FALSE(mixer.IsSilent());
+    mixer.SetFileRoot(dir.string());
+    mixer.PlayMusicFile("song.wav", false, 0.4f);
+    EXPECT_TRUE(mixer.IsMusicPlaying());
+    mixer.SetMusicVolume(0.2f);
+    mixer.PlayMusic(Tone("hum", 1.0f), false, 0.5f);  // a clip takes the channel over
+    EXPECT_TRUE(mixer.IsMusicPlaying());
+    mixer.StopMusic();
+    EXPECT_FALSE(mixer.IsMusicPlaying());
+    mixer.PlayMusicFile("nowhere.wav", true, 0.4f);
+    EXPECT_FALSE(mixer.IsMusicPlaying());
+    EXPECT_TRUE(log.Contains("cannot stream"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sw
