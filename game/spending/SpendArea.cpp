@@ -12,6 +12,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/Carrier.h"
+#include "game/presentation/HyperAudioEvent.h"
 #include "game/spending/ISpendable.h"
 #include "game/spending/ResourcePanel.h"
 
@@ -22,6 +23,7 @@ void SpendArea::Describe(sw::Schema<SpendArea>& s) {
         .Field("ResourceCollectPoint", &SpendArea::ResourceCollectPoint)
         .Field("UnlockTarget", &SpendArea::UnlockTarget)
         .Field("DepleteRate", &SpendArea::DepleteRate)
+        .Field("Finish_sfx", &SpendArea::Finish_sfx)
         .Check(&SpendArea::CheckAuthoring);
 }
 
@@ -201,6 +203,7 @@ void SpendArea::Finish() {
     PrefsCodec::SetBool(sw::StoreOf(world()), SaveKey(), true);
     // The pile that paid and the heap it came from are stored with the flag.
     LevelLoad::SaveNow();
+    if (HyperAudioEvent* e = Finish_sfx.Get()) e->PlayClip();
     ISpendable* target = Target();
     if (!target) throw sw::GameError(Label() + " has no UnlockTarget to tell");
     target->JustUnlocked();

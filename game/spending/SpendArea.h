@@ -14,9 +14,11 @@
 #include "game/core/GameTypes.h"
 
 class Carrier;
+class HyperAudioEvent;
 class Item;
 class ISpendable;
 class ResourcePanel;
+class HyperAudioEvent;
 namespace sw {
 class ContentCheck;
 }
@@ -31,6 +33,8 @@ public:
     sw::Ref<sw::Transform> ResourceCollectPoint;
     sw::Ref<sw::Behaviour> UnlockTarget;  // the named object's behaviour that implements ISpendable
     float DepleteRate = 0.1f;
+    // Played when the area is paid in full: the purchase (or, on a build area, the unlock).
+    sw::Ref<HyperAudioEvent> Finish_sfx;
     sw::RoutineHandle CurrentDeplition;
     sw::Ref<Carrier> CurrentCarrier;
     sw::WaitForSeconds DepleteWait{0.0f};

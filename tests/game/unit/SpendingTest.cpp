@@ -17,6 +17,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/Carrier.h"
+#include "game/presentation/HyperAudioManager.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
@@ -122,6 +123,16 @@ TEST_F(Spending, DrainTakesKindsInTypeOrderOnePerRateAndCompletesOnTheLastArriva
     RecordingBuilding* b = MakeRecorder();
     BuildArea* a = MakeArea<BuildArea>(kAreaId, b);
     a->RequiredItems = {{ItemType::GoldBar, 3}, {ItemType::Gift1, 2}};
+    // The area's own sound plays once, when it is paid in full.
+    world->CreateObject("Audio")->AddComponent<HyperAudioManager>();
+    sw::AudioClipAsset chime;
+    chime.SetClip(sw::AudioClip::FromSamples("chime", 1, std::vector<int16_t>(441, 1000)));
+    HyperAudioEvent finished;
+    finished.clip = &chime;
+    a->Finish_sfx = &finished;
+    auto chimes = [&] {
+        return std::count_if(mixer->Plays().begin(), mixer->Plays().end(), [](auto& p) { return p.clip == "chime"; });
+    };
     Finish(a);
     EXPECT_EQ(TabTexts(a), (std::vector<std::string>{"2", "3"}));  // Gift1 first, as the table is ordered
     EXPECT_EQ(b->calls, (std::vector<std::string>{"Unlock(false)"}));
@@ -146,9 +157,11 @@ TEST_F(Spending, DrainTakesKindsInTypeOrderOnePerRateAndCompletesOnTheLastArriva
     Seconds(3 * kRate - kFlight - 0.05f);
     EXPECT_EQ(carrier->ItemCount(ItemType::GoldBar), 0);
     EXPECT_TRUE(b->calls.size() == 1) << "completion waits for the last arrival";
+    EXPECT_EQ(chimes(), 0);
     EXPECT_TRUE(a->gameObject().activeSelf());
     Seconds(kFlight + 0.05f);
     EXPECT_EQ(b->calls.back(), "JustUnlocked");
+    EXPECT_EQ(chimes(), 1);
     EXPECT_FALSE(a->gameObject().activeSelf());
     EXPECT_FALSE(a->resourcePanel->gameObject().activeSelf());
     EXPECT_TRUE(PrefsCodec::GetBool(store(), kAreaId));  // at once
