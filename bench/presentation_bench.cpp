@@ -19,6 +19,7 @@
 #include "game/presentation/SplashManager.h"
 #include "game/presentation/SplashSolo.h"
 #include "support/AllocCounter.h"
+#include "support/GameScene.h"
 
 namespace {
 
@@ -26,20 +27,9 @@ constexpr int kEffects = 20;
 constexpr int kSplashes = 10;
 
 void Run(benchmark::State& state, bool relaunch) {
-    sw::RegisterEngineTypes();
-    RegisterGameTypes();
-    ResetGameStatics();
-    sw::EngineOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench-presentation").string();
-    std::filesystem::remove_all(o.dataDir);
-    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    sw::Engine engine(o);
-    if (!engine.Init() || !engine.world().Service<sw::Content>()->LoadSceneByIndex(1)) {
-        state.SkipWithError("the game scene did not load");
-        return;
-    }
-    sw::World& w = engine.world();
+    std::unique_ptr<sw::Engine> engine = StartGameScene(state, "sleighworks-bench-presentation");
+    if (!engine) return;
+    sw::World& w = engine->world();
     const auto* puff = w.Service<sw::Content>()->Template("templates/effects/puff.json")->GetComponent<ParticlePool>();
     SplashManager* splashes = w.FindObjectOfType<SplashManager>();
     if (!puff || !splashes) {
@@ -101,7 +91,7 @@ void Run(benchmark::State& state, bool relaunch) {
     state.counters["effects"] = kEffects;
     state.counters["particles_alive"] = particles;
     state.counters["splashes"] = kSplashes;
-    state.counters["draw_calls"] = engine.world().Service<sw::Renderer>()->Stats().draw_calls;
+    state.counters["draw_calls"] = engine->world().Service<sw::Renderer>()->Stats().draw_calls;
     ResetGameStatics();
 }
 
