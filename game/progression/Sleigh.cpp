@@ -6,6 +6,7 @@
 #include "engine/anim/Animator.h"
 #include "game/core/LevelLoad.h"
 #include "game/items/PlayerController.h"
+#include "game/presentation/HyperAudioEvent.h"
 #include "game/spending/UpgradeArea.h"
 
 SW_DEFINE_TYPE(Sleigh)
@@ -17,6 +18,7 @@ void Sleigh::Describe(sw::Schema<Sleigh>& s) {
         .PerLevel(LevelLoad::kGameLevels)
         .Field("TargetArea", &Sleigh::TargetArea)
         .Field("SantaPoint", &Sleigh::SantaPoint)
+        .Field("Depart_sfx", &Sleigh::Depart_sfx)
         .Op("reset", &Sleigh::reset)
         .Op("ResetScene", &Sleigh::ResetScene);
 }
@@ -54,6 +56,7 @@ bool Departs(const sw::Animator& a) {
 }  // namespace
 
 void Sleigh::Go() {
+    if (HyperAudioEvent* e = Depart_sfx.Get()) e->PlayClip();
     std::vector<sw::Animator*> animators;
     gameObject().GetComponentsInChildren<sw::Animator>(animators);
     for (sw::Animator* a : animators)

@@ -10,6 +10,7 @@
 #include "game/core/GameTypes.h"
 #include "game/spending/ISpendable.h"
 
+class HyperAudioEvent;
 class UpgradeArea;
 
 class Sleigh : public sw::Behaviour, public ISpendable {
@@ -19,6 +20,7 @@ public:
     std::vector<UpgradeCost> LevelsResource;  // by game level
     sw::Ref<UpgradeArea> TargetArea;
     sw::Ref<sw::Transform> SantaPoint;
+    sw::Ref<HyperAudioEvent> Depart_sfx;  // played as the sleigh takes off
     sw::Callback<> OnGo;  // assigned by the statue manager
 
     void ActivateArea();

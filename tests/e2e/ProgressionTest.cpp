@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <fstream>
 
+#include "engine/audio/RecordingMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
@@ -149,6 +150,7 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     bool lifted = false, boarded = false, seated = false;
     int levelAtEnd = -1;
     long changedAt = -1;
+    long departures = 0;
     Run(
         1500,
         [&](sw::World& w, long f) {
@@ -173,7 +175,14 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
                 seated = true;
             if (changedAt < 0 && LevelLoad::CurrentLevel == 2) changedAt = f;
         },
-        [&](sw::World&) { levelAtEnd = LevelLoad::CurrentLevel; });
+        [&](sw::World& w) {
+            levelAtEnd = LevelLoad::CurrentLevel;
+            auto* mixer = dynamic_cast<sw::RecordingMixer*>(w.Service<sw::Mixer>());
+            ASSERT_NE(mixer, nullptr);
+            departures = std::count_if(mixer->Plays().begin(), mixer->Plays().end(),
+                                       [](const sw::PlayRecord& r) { return r.clip == "depart"; });
+        });
+    EXPECT_EQ(departures, 1) << "the sleigh's departure has its own sound";
     EXPECT_TRUE(lifted) << "the finger should have walked the player into the loading area";
     EXPECT_TRUE(boarded) << "paying the sleigh unplugs the player";
     EXPECT_TRUE(seated) << "the character's graphics end on the sleigh's seat";
