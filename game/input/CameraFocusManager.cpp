@@ -55,6 +55,12 @@ void CameraFocusManager::SetTemporaryFocus(sw::Transform* Target) {
     Focus(Target);
 }
 
+void CameraFocusManager::DropFocus() {
+    CancelInvoke("FinishFocus");
+    PlayerController* player = PlayerController::Instance.Get();
+    if (CameraController* rig = Controller.Get(); rig && player) rig->SetTarget(&player->transform(), false);
+}
+
 void CameraFocusManager::FinishFocus() {
     PlayerController* player = PlayerController::Instance.Get();
     if (!player) return;

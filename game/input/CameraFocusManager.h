@@ -22,6 +22,9 @@ public:
     void SetTemporaryFocus(BuildingType building);
     void SetTemporaryFocus(sw::Transform* Target);
     void FinishFocus();
+    // Ends a focus now without giving the input back: for a sequence that has taken the
+    // player's input itself (boarding the sleigh), which a pending end must not plug in.
+    void DropFocus();
 
     void Awake() override;
     void Start() override;
@@ -34,5 +37,4 @@ public:
 
 private:
     void Focus(sw::Transform* target);
-    bool focusing_ = false;  // the player is unplugged by a focus
 };

@@ -5,6 +5,7 @@
 #include "engine/anim/AnimAssets.h"
 #include "engine/anim/Animator.h"
 #include "game/core/LevelLoad.h"
+#include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/HyperAudioEvent.h"
 #include "game/spending/UpgradeArea.h"
@@ -40,6 +41,8 @@ void Sleigh::Upgrade(bool active) {
     PlayerController* player = PlayerController::Instance.Get();
     if (!player) throw sw::GameError(Label() + ": there is no player to board the sleigh");
     player->Plug(false);
+    // A camera focus still running would hand the input back halfway to the seat.
+    if (CameraFocusManager* focus = CameraFocusManager::Instance.Get()) focus->DropFocus();
     player->GetIn(SantaPoint ? SantaPoint.Get() : &transform(), [self = sw::Ref<Sleigh>(this)] {
         if (Sleigh* s = self.Get()) s->Go();
     });

@@ -52,6 +52,15 @@ TEST_F(Progression, ABuildingKindIsShownOnceWithTheInputOffAndTheListOutlivesThe
     EXPECT_TRUE(player->CanMove);
     EXPECT_EQ(controller->Target.Get(), &player->transform());
 
+    // A focus dropped by a sequence that took the input (boarding the sleigh) ends at once
+    // and its pending end never plugs the input back in.
+    focus->SetTemporaryFocus(&b->transform());
+    player->Plug(false);
+    focus->DropFocus();
+    EXPECT_EQ(controller->Target.Get(), &player->transform());
+    Frames(90);
+    EXPECT_FALSE(player->CanMove);
+
     LevelLoad::OnPermanantSaveData.Invoke();
     EXPECT_EQ(PrefsCodec::GetIntArray(store(), "FocuesBuildings"),
               std::vector<int32_t>{static_cast<int32_t>(BuildingType::ResearchStation)});
