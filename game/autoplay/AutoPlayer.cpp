@@ -60,6 +60,12 @@ void AutoPlayer::Decide(sw::World& world) {
     Goal next;
     hasGoal_ = next_.Choose(world, next, now < avoidUntil_ ? avoid_.Get() : nullptr);
     if (!hasGoal_) return;
+    // Items on the way to another are picked up by walking over them anyway; turning to
+    // one only slightly nearer would send the walk back and forth between shelves.
+    const Vec3 at = PlayerController::Instance->transform().position();
+    if (next.action == Goal::Action::Pick && goal_.action == Goal::Action::Pick && next.target != goal_.target &&
+        NextGoal::StillWanted(goal_) && FlatDistance(at, next.position) > kSwitchCloser * FlatDistance(at, goal_.position))
+        return;
     const bool same = next.target == goal_.target;
     goal_ = next;
     if (same) return;

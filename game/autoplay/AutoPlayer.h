@@ -28,6 +28,7 @@ public:
     static constexpr float kTryFrom = 3.0f;       // metres from a place to try a hand-over anyway
     static constexpr double kAvoidFor = 8.0;      // game seconds a given-up goal is passed over
     static constexpr int kMissesBeforeGivingUp = 3;
+    static constexpr float kSwitchCloser = 0.6f;  // a new item to pick must be this much nearer
 
 private:
     void Decide(sw::World& world);

@@ -177,6 +177,7 @@ bool NextGoal::StillWanted(const Goal& goal) {
     sw::GameObject* go = goal.target.Get();
     PlayerController* player = PlayerController::Instance.Get();
     if (!go || !go->activeInHierarchy() || !player) return false;
+    if (Item* it = go->GetComponent<Item>()) return IsPickable(*it) && player->HasStoreSpace();
     if (SpendArea* a = go->GetComponent<SpendArea>()) {
         if (!IsOpen(*a)) return false;
         for (ItemType t : kItemTypes)

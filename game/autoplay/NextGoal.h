@@ -56,7 +56,8 @@ public:
     // The first goal the table finds, passing `avoid` over; false when there is nothing
     // to do now.
     bool Choose(sw::World& world, Goal& out, const sw::GameObject* avoid = nullptr);
-    // Whether a hand-over goal still has something to take from the player.
+    // Whether a goal is still worth going on with: the item still lies free and the pile
+    // has room, or the place still takes something the player carries.
     static bool StillWanted(const Goal& goal);
 
     const GoalScene& scene() const { return scene_; }
