@@ -158,17 +158,26 @@ struct RunLog {
         int32_t level;
         double gameSeconds;
     };
-    int32_t level = -1;
     std::vector<Completion> completed;
     std::unique_ptr<AutoPlayer> autoplay;
 
     void Frame(sw::World& w) {
-        // A level change stores the next level before the scene reloads; the level left
-        // behind is the one completed.
-        if (level >= 0 && LevelLoad::CurrentLevel != level) completed.push_back({level, w.clock().time});
-        level = LevelLoad::CurrentLevel;
+        // Only a level change loads the game scene again, so a new player means the level
+        // it replaces was completed (after level 7 the number stays 7: it is replayed).
+        const sw::Ref<PlayerController>& now = PlayerController::Instance;
+        if (now.Get() && now != player_) {
+            if (hadPlayer_) completed.push_back({playerLevel_, w.clock().time});
+            player_ = now;
+            hadPlayer_ = true;
+            playerLevel_ = LevelLoad::CurrentLevel;
+        }
         if (autoplay) autoplay->Step(w);
     }
+
+private:
+    sw::Ref<PlayerController> player_;
+    bool hadPlayer_ = false;
+    int32_t playerLevel_ = 0;
 };
 
 nlohmann::json Remaining(const SpendArea& area) {
