@@ -70,7 +70,9 @@ void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
     const sw::SettingsStore& store = sw::StoreOf(world());
     const std::string key = SaveKey();
     auto table = std::make_shared<Table>();
+    bool costs = false;
     for (ItemType type : kItemTypes) {
+        for (const RequiredItem& r : cost) costs = costs || (r.Type == type && r.Count > 0);
         const std::string countKey = key + ItemTypeName(type);
         if (store.HasKey(countKey)) {
             const int32_t left = store.GetInt(countKey, 0);
@@ -83,6 +85,10 @@ void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
                 break;
             }
     }
+    // Nothing left to pay of a real cost: the last items were still flying to the area
+    // when it was saved (they count as paid), so their arrival, which completes the
+    // area, never came. It completes at its next frame instead of waiting for ever.
+    paidBeforeRestore_ = costs && table->empty();
     RequiredItems_dict = std::move(table);
 }
 
@@ -210,6 +216,14 @@ void SpendArea::Finish() {
 }
 
 void SpendArea::Update() {
+    if (paidBeforeRestore_) {
+        paidBeforeRestore_ = false;
+        if (!HasBuilt() && !world().sceneLoadPending()) {
+            if (ResourcePanel* panel = resourcePanel.Get()) panel->gameObject().SetActive(false);
+            Finish();
+            return;
+        }
+    }
     const sw::InputState* input = world().Service<sw::InputState>();
     if (!input || !input->GetKeyDown(SDLK_b)) return;
     Carrier* carrier = CurrentCarrier.Get();

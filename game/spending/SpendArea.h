@@ -84,4 +84,5 @@ private:
     std::array<int32_t, kItemTypeCount> inFlight_{};
     // Items still flying for a purchase that has completed: they land and are put away.
     std::array<int32_t, kItemTypeCount> stale_{};
+    bool paidBeforeRestore_ = false;  // restored with every count paid, but not built
 };

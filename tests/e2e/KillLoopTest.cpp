@@ -176,7 +176,7 @@ TEST(KillLoop, EveryKillLeavesAWholeSaveThatNeverGoesBack) {
     std::mt19937 rng(seed);
     Progress progress;
     int changesSeen = 0;
-    for (long k = 0; k < kills && !::testing::Test::HasFailure(); ++k) {
+    for (long k = 0; k < kills; ++k) {
         const pid_t pid = StartGame(data, seed + static_cast<unsigned>(k));
         // Now and then during start-up, mostly somewhere in play.
         const int ms = std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? std::uniform_int_distribution<int>(0, 150)(rng)
@@ -187,6 +187,15 @@ TEST(KillLoop, EveryKillLeavesAWholeSaveThatNeverGoesBack) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game stopped by itself with status " << WEXITSTATUS(status);
         const Progress now = CheckSave(data, progress, static_cast<int>(k));
+        if (::testing::Test::HasFailure()) {
+            // The save that failed stays for a look with sqlite3.
+            const fs::path kept = data / ("failed_after_kill_" + std::to_string(k));
+            fs::create_directories(kept);
+            for (const auto& e : fs::directory_iterator(data))
+                if (e.is_regular_file()) fs::copy_file(e.path(), kept / e.path().filename());
+            ADD_FAILURE() << "the failing save is kept in " << kept;
+            return;  // what follows would play on from a save already known to be wrong
+        }
         changesSeen += now.changes > progress.changes;
         progress = now;
     }
@@ -197,7 +206,10 @@ TEST(KillLoop, EveryKillLeavesAWholeSaveThatNeverGoesBack) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_GT(CheckSave(data, progress, static_cast<int>(kills)).changes, progress.changes);
-    fs::remove_all(data);
+    if (::testing::Test::HasFailure())
+        ADD_FAILURE() << "the failing save is kept in " << data;
+    else
+        fs::remove_all(data);
 }
 
 // The built-in autoplay, killed at random instants and started again on the same folder:

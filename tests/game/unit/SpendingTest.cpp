@@ -326,6 +326,33 @@ TEST_F(Spending, ArrivalWhileTheLevelIsLeftBuildsNothing) {
     EXPECT_FALSE(store().HasKey(kAreaId));
 }
 
+// A save while the last items fly counts them as paid; a game that ends before they land
+// comes back to an area with nothing left to pay, which must still get built.
+TEST_F(Spending, AreaSavedWhileItsLastItemsFlyIsBuiltAfterARestart) {
+    BuildArea* before = MakeArea<BuildArea>(kAreaId, MakeRecorder("Before"));
+    before->RequiredItems = {{ItemType::Gift1, 2}};
+    Finish(before);
+    Give(ItemType::Gift1, 2);
+    Enter(before);
+    carrier->TouchCallback.Invoke(false);
+    Seconds(2 * kRate + 0.02f);  // both have left, the last is still on its way
+    ASSERT_EQ(before->InFlight(ItemType::Gift1), 1);
+    LevelLoad::OnSaveData.Invoke();
+    EXPECT_EQ(store().GetInt(std::string(kAreaId) + "Gift1", -1), 0);
+    EXPECT_FALSE(PrefsCodec::GetBool(store(), kAreaId));
+    before->gameObject().SetActive(false);  // the game ends here, the item never lands
+    LevelLoad::OnSaveData.Clear();
+
+    RecordingBuilding* b = MakeRecorder("After");
+    BuildArea* after = MakeArea<BuildArea>(kAreaId, b, true, "After");
+    after->RequiredItems = {{ItemType::Gift1, 2}};
+    Finish(after);
+    Frames(2);
+    EXPECT_EQ(b->calls, (std::vector<std::string>{"Unlock(false)", "JustUnlocked"}));
+    EXPECT_TRUE(PrefsCodec::GetBool(store(), kAreaId));
+    EXPECT_FALSE(after->gameObject().activeSelf());
+}
+
 TEST_F(Spending, BuiltAreaRestoresItsBuildingAndOpensItsChainAtLoad) {
     PrefsCodec::SetBool(store(), kAreaId, true);
     store().SetInt(std::string(kOtherId) + "Gift1", 7);  // half paid before a restart
