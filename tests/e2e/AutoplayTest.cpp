@@ -1,5 +1,6 @@
 // The shipped game played headless by the built-in autoplay from an empty data folder,
 // and by a replayed input script: both reach the game only through the finger.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "game/autoplay/NextGoal.h"
 #include "game/items/PlayerController.h"
 #include "tests/e2e/HeadlessGame.h"
+#include "tests/engine/render/OffscreenGl.h"
 
 namespace {
 
@@ -152,6 +154,60 @@ TEST_F(AutoplayRun, TheGuidanceMarkerPointsAtAutoplaysGoalWhenTheFingerRests) {
     EXPECT_FALSE(walking.shown);
     EXPECT_TRUE(holding.shown);
     EXPECT_GT(holding.towardsGoal, 0.95f);
+}
+
+}  // namespace
+
+namespace {
+
+// A walk given to a window is written by --record and played again headless by --input:
+// the elf ends where it ended in the window.
+TEST_F(AutoplayRun, AWindowRecordingReplaysHeadlessToTheSamePlace) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ResetGameStatics();
+    dirs.push_back(FreshDataDir("record"));
+    const std::string script = dirs.back() + ".txt";
+    dirs.push_back(script);
+    sw::EngineOptions o = Headless(dirs.front(), 150);
+    o.headless = false;
+    o.recordScript = script;
+    o.report = script + ".json";
+    dirs.push_back(o.report);
+    {
+        auto engine = std::make_unique<sw::Engine>(o);
+        ConfigureGame(*engine);
+        engine->beforeFrame = [](sw::World& w) {
+            auto finger = [](Uint32 type, float x) {
+                SDL_Event e{};
+                e.type = type;
+                e.tfinger.fingerId = 3;
+                e.tfinger.x = x;
+                e.tfinger.y = 0.8f;
+                SDL_PushEvent(&e);  // reaches the game as the window's next events
+            };
+            const auto f = w.clock().frameCount;
+            if (f == 20) finger(SDL_FINGERDOWN, 0.5f);
+            if (f == 22) finger(SDL_FINGERMOTION, 0.6f);
+            if (f == 90) finger(SDL_FINGERUP, 0.6f);
+        };
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            if (!engine->Init()) GTEST_SKIP() << "no offscreen OpenGL ES 3.0 context";
+        }
+        ASSERT_EQ(engine->Run(), 0);
+        [[maybe_unused]] sw::test::DriverAllocations driver;
+        engine.reset();
+    }
+    std::ifstream in(o.report);
+    const nlohmann::json window = nlohmann::json::parse(in);
+    const nlohmann::json replay = Run("record-replay", 150.0 / 60.0, [&](sw::EngineOptions& h) { h.inputScript = script; });
+    EXPECT_TRUE(replay["errors"].empty()) << replay["errors"].dump();
+    const auto& a = window["player"]["position"];
+    const auto& b = replay["player"]["position"];
+    EXPECT_GT(a[0].get<float>(), 2.0f) << "the window's elf walked right";
+    EXPECT_NEAR(a[0].get<float>(), b[0].get<float>(), 0.1f);
+    EXPECT_NEAR(a[2].get<float>(), b[2].get<float>(), 0.1f);
 }
 
 }  // namespace
