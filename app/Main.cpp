@@ -8,6 +8,19 @@
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
 
+namespace {
+// The game's name and where its files are, for the engine.
+sw::AppIdentity Identity() {
+    sw::AppIdentity app;
+    app.productName = "Sleighworks";
+    app.dataDirName = "sleighworks";
+    app.contentVariable = "SLEIGHWORKS_CONTENT";
+    app.contentDirs = {SW_CONTENT_DIR};
+    app.scenarioDirs = {SW_SCENARIO_DIR};
+    return app;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     sw::CommandLine cl = sw::ParseCommandLine(args);
@@ -19,10 +32,11 @@ int main(int argc, char** argv) {
         std::fputs(sw::Usage(), stdout);
         return 0;
     }
+    cl.options.app = Identity();
     sw::RegisterEngineTypes();
     RegisterGameTypes();
     if (cl.checkContent) {
-        std::string dir = cl.options.contentDir.empty() ? sw::Engine::FindContentDir() : cl.options.contentDir;
+        std::string dir = cl.options.contentDir.empty() ? sw::Engine::FindContentDir(cl.options.app) : cl.options.contentDir;
         sw::World scratch;
         sw::Content content(dir, scratch);
         std::vector<std::string> problems;

@@ -54,7 +54,7 @@ struct Yard {
         g.parts.push_back({PrimitiveShape::Box, glm::vec4(1), {0, -0.05f, 0}, {0, 0, 0}, {80, 0.1f, 80}, 8});
         ground = r.CreateMesh(BuildModel(g));
         MaterialDesc gd;
-        gd.texture = r.CreateTexture(MakeSnowGround(256), true, true);
+        gd.texture = r.CreateTexture(MakeNoise(256, NoiseLook{}), true, true);
         gd.textureScale = {0.2f, 0.2f};
         groundMaterial = r.CreateMaterial(gd);
         panel = r.CreateTexture(MakeRoundedBox(64, 64, 18), false, true);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/StaticState.h"
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
 #include "engine/store/StoreSystem.h"
@@ -21,6 +22,7 @@
 #include "game/input/TouchIndicatorManager.h"
 #include "game/presentation/ExpandController.h"
 #include "game/presentation/HyperAudioManager.h"
+#include "game/presentation/ItemIcons.h"
 #include "game/production/Agent.h"
 #include "game/production/AgentBase.h"
 #include "game/production/FoodPlant.h"
@@ -129,27 +131,14 @@ void RegisterGameTypes() {
     r.Ensure<UIManager>();
     r.Ensure<SplashManager>();
     r.Ensure<SplashSolo>();
+    RegisterItemIcons();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);
     r.SetLevelsReached(PlayerController::kPlayerLevels, 1);
 }
 
-void ResetGameStatics() {
-    LevelLoad::ResetStatics();
-    Pool::InitPool();
-    PlayerController::ResetStatics();
-    InputManager::ResetStatics();
-    CameraController::ResetStatics();
-    HyperAudioManager::ResetStatics();
-    Agent::ResetStatics();
-    AgentBase::ResetStatics();
-    BuildingTag::ResetStatics();
-    CameraFocusManager::ResetStatics();
-    PowerSource::ResetStatics();
-    Sleigh::ResetStatics();
-    LevelProgress_Circle::ResetStatics();
-    UIManager::ResetStatics();
-}
+// Every class with static state registers its reset next to its statics.
+void ResetGameStatics() { sw::StaticState::ResetAll(); }
 
 namespace {
 // What one run of the game did, for the report: the levels it completed and when.

@@ -40,6 +40,27 @@ void AnimPlayer::BindPaths(const std::vector<std::string>& paths) {
     }
 }
 
+const AnimPlayer::FieldTarget* AnimPlayer::FieldFor(const AnimatedValue& v, Transform& target) {
+    for (const FieldTarget& f : fields_)
+        if (f.track == v.track && f.pathIndex == v.pathIndex) return f.component ? &f : nullptr;
+    // First use: find the component and its field once, by the type's schema.
+    FieldTarget f{v.track, v.pathIndex, {}, nullptr};
+    const TypeInfo* type = TypeRegistry::Instance().Find(v.track->component);
+    for (const auto& c : target.gameObject().components())
+        if (type && c->GetTypeInfo()->IsA(*type)) {
+            f.component = c.get();
+            f.field = c->GetTypeInfo()->FindField(v.track->field);
+            break;
+        }
+    if (!f.component || !f.field) {
+        f.component.Reset();
+        Log::Warning(Component::Label() + ": no " + v.track->component + " on " + target.Path() + " for the track of " +
+                     v.track->component + "." + v.track->field + "; it is skipped");
+    }
+    fields_.push_back(f);
+    return f.component ? &fields_.back() : nullptr;
+}
+
 void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
     for (const AnimatedValue& v : values) {
         if (v.pathIndex >= targets_.size()) continue;
@@ -68,6 +89,9 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
                 // Only a change runs hooks; those may disable this very component, which
                 // the callers allow for.
                 if (t->gameObject().activeSelf() != v.active) t->gameObject().SetActive(v.active);
+                break;
+            case TrackProperty::Field:
+                if (const FieldTarget* f = FieldFor(v, *t)) f->field->SetChannels(f->component.Get(), v.channels, mask);
                 break;
         }
     }

@@ -16,6 +16,8 @@ namespace sw {
 
 class AnimSystem;
 class ReadContext;
+class FieldInfo;
+class Component;
 class Transform;
 
 class AnimPlayer : public Behaviour {
@@ -27,8 +29,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Content check: every event of `clip` reaches a behaviour on `player`'s object
-    // (`where` names the clip for the message).
+    // Content check: every event of `clip` reaches a behaviour on `player`'s object or
+    // above it (`where` names the clip for the message).
     static void CheckEventReceivers(const AnimPlayer& player, const AnimationClip& clip, const std::string& where,
                                     ReadContext& ctx);
 
@@ -50,6 +52,16 @@ private:
     };
     // Calls the event's operation on every behaviour of this object that has one.
     void Dispatch(const AnimationEvent& event);
+
+    // A Field track's component and field on its object, found on first use.
+    struct FieldTarget {
+        const AnimationTrack* track;
+        uint32_t pathIndex;
+        Ref<Component> component;
+        const FieldInfo* field;
+    };
+    const FieldTarget* FieldFor(const AnimatedValue& v, Transform& target);
+    std::vector<FieldTarget> fields_;
 
     EventRouter router_{this};
     std::vector<Ref<Transform>> targets_;  // per path index; empty where nothing was found

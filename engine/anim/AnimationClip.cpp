@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include "engine/anim/JsonRead.h"
+#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,12 +12,44 @@ using namespace animjson;
 
 namespace {
 
+// "Type.field": a float, vector or colour field of a registered component type.
+void ParseFieldTrack(const Json& j, const std::string& path, const std::string& property, AnimationTrack& track) {
+    const size_t dot = property.find('.');
+    track.property = TrackProperty::Field;
+    track.component = property.substr(0, dot);
+    track.field = property.substr(dot + 1);
+    const TypeInfo* type = TypeRegistry::Instance().Find(track.component);
+    if (!type || type->isAsset) Fail(Key(path, "property"), "a component type before the \".\"", j["property"]);
+    const FieldInfo* field = type->FindField(track.field);
+    if (!field || field->Channels() == 0)
+        Fail(Key(path, "property"), "a float, vector or colour field of " + track.component, j["property"]);
+    // Channels by x y z w or r g b a; a float field takes "curve" too.
+    static constexpr const char* kChannels[2][4] = {{"x", "y", "z", "w"}, {"r", "g", "b", "a"}};
+    for (int c = 0; c < 4; ++c)
+        for (const char* name : {kChannels[0][c], kChannels[1][c], c == 0 ? "curve" : nullptr}) {
+            const Json* curve = name ? Optional(j, name) : nullptr;
+            if (!curve) continue;
+            if (c >= field->Channels())
+                Fail(Key(path, name), "a channel of " + property + " (" + std::to_string(field->Channels()) + " of them)", *curve);
+            if (track.axisMask & (1u << c)) Fail(Key(path, name), "one curve per channel", *curve);
+            track.curves[size_t(c)] = AnimationCurve::FromJson(*curve, Key(path, name));
+            track.axisMask |= static_cast<uint8_t>(1u << c);
+        }
+    if (track.axisMask == 0) Fail(path, "a curve for at least one channel of " + property);
+}
+
 AnimationTrack ParseTrack(const Json& j, const std::string& path) {
     ExpectObject(j, path);
     AnimationTrack track;
     if (const Json* p = Optional(j, "path")) track.path = String(*p, Key(path, "path"));
-    track.property = static_cast<TrackProperty>(
-        OneOf(Member(j, "property", path), Key(path, "property"), {"position", "rotation", "scale", "active"}));
+    const Json& property = Member(j, "property", path);
+    if (property.is_string() && property.get_ref<const std::string&>().find('.') != std::string::npos) {
+        ParseFieldTrack(j, path, property.get<std::string>(), track);
+        return track;
+    }
+    track.property = static_cast<TrackProperty>(OneOf(property, Key(path, "property"),
+                                                      {"position", "rotation", "scale", "active", "Type.field"}));
+    if (track.property == TrackProperty::Field) Fail(Key(path, "property"), "a component type and field, \"Image.color\"", property);
 
     if (track.property == TrackProperty::Active) {
         track.curves[0] = AnimationCurve::FromJson(Member(j, "curve", path), Key(path, "curve"));

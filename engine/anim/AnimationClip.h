@@ -18,15 +18,19 @@ enum class TrackProperty : uint8_t {
     Rotation,  // local rotation, Euler angles in degrees
     Scale,     // local scale
     Active,    // the object's own active flag (step curve, on above 0.5)
+    Field,     // a float, vector or colour field of a component, by its schema name
 };
 
 struct AnimationTrack {
     std::string path;  // "" = the animated object itself, "A/B" = its descendant B under child A
     TrackProperty property = TrackProperty::Position;
+    // Field: the component's type name and the field's schema name ("Image", "color").
+    std::string component;
+    std::string field;
     // Position/rotation/scale: curves for x, y, z, only those in axisMask are animated.
-    // Active: curves[0].
-    std::array<AnimationCurve, 3> curves;
-    uint8_t axisMask = 0;  // bit 0 = x, bit 1 = y, bit 2 = z
+    // Field: one curve per channel (x y z w, or r g b a). Active: curves[0].
+    std::array<AnimationCurve, 4> curves;
+    uint8_t axisMask = 0;  // bit 0 = x, bit 1 = y, bit 2 = z, bit 3 = w
 };
 
 struct AnimationEvent {
@@ -50,7 +54,9 @@ public:
 
     // {"length":1, "loop":true,
     //  "tracks":[{"path":"Lid","property":"rotation","x":curve,"y":curve,"z":curve},
-    //            {"path":"Lamp","property":"active","curve":curve}],
+    //            {"path":"Lamp","property":"active","curve":curve},
+    //            {"path":"Bar","property":"Image.fillAmount","curve":curve},
+    //            {"path":"Bar","property":"Image.color","a":curve}],
     //  "events":[{"time":0.5,"functionName":"Step","stringParameter":"left"}]}
     // "length" defaults to the last key or event time. Errors throw std::runtime_error naming
     // `origin` (a file or asset name) and the JSON path.

@@ -4,6 +4,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <string_view>
@@ -17,6 +18,8 @@ struct AnimatedValue {
     uint8_t axisMask = 0;    // which of value.x/y/z are animated (others keep the object's value)
     glm::vec3 value{0.0f};   // position, Euler degrees or scale
     bool active = false;     // for TrackProperty::Active
+    glm::vec4 channels{0.0f};              // for TrackProperty::Field
+    const AnimationTrack* track = nullptr;  // the track sampled (a Field track names its field)
 };
 
 class AnimationEventSink {

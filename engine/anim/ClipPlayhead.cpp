@@ -130,8 +130,12 @@ void ClipPlayhead::Sample(const TrackPaths& paths, const std::vector<std::string
         v.path = pathNames[paths[i]];
         v.property = track.property;
         v.axisMask = track.axisMask;
+        v.track = &track;
         if (track.property == TrackProperty::Active) {
             v.active = track.curves[0].EvaluateStep(t) > 0.5f;
+        } else if (track.property == TrackProperty::Field) {
+            for (int c = 0; c < 4; ++c)
+                if (track.axisMask & (1u << c)) v.channels[c] = track.curves[size_t(c)].Evaluate(t);
         } else {
             for (int axis = 0; axis < 3; ++axis)
                 if (track.axisMask & (1u << axis)) v.value[axis] = track.curves[axis].Evaluate(t);

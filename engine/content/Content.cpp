@@ -220,6 +220,7 @@ Asset* Content::BuildAsset(const std::string& path, const json& j) {
     e.loading = true;
     ReadFieldsFromJson(*type, j, e.asset.get(), ctx);
     Resolve(ctx, nullptr);
+    if (errors_.size() == errorsBefore) CheckFields(*type, e.asset.get(), ctx);  // on what was read well
     e.loading = false;
     if (errors_.size() == errorsBefore) {
         try {

@@ -71,6 +71,10 @@ public:
     virtual std::optional<size_t> Length(const void*) const { return std::nullopt; }
     // An int field's value, for fields that name a level.
     virtual std::optional<long long> IntValue(const void*) const { return std::nullopt; }
+    // Float, vector and colour fields can be driven by animation: their number of
+    // channels (0 for other fields), and a write of the channels in `mask` (bit 0 = x).
+    virtual int Channels() const { return 0; }
+    virtual void SetChannels(void*, const glm::vec4&, unsigned /*mask*/) const {}
     std::string name;
     // A table with one entry per level of this kind ("level", "player"...): it must reach
     // every level of that kind that content can set (see TypeRegistry::SetLevelsReached).
@@ -349,6 +353,22 @@ public:
         if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) return static_cast<long long>(Of(o));
         return std::nullopt;
     }
+    int Channels() const override {
+        if constexpr (std::is_same_v<M, float>) return 1;
+        if constexpr (std::is_same_v<M, glm::vec2>) return 2;
+        if constexpr (std::is_same_v<M, glm::vec3>) return 3;
+        if constexpr (std::is_same_v<M, glm::vec4>) return 4;
+        return 0;
+    }
+    void SetChannels(void* o, const glm::vec4& v, unsigned mask) const override {
+        if constexpr (std::is_same_v<M, float>) {
+            if (mask & 1u) Of(o) = v.x;
+        } else if constexpr (std::is_same_v<M, glm::vec2> || std::is_same_v<M, glm::vec3> || std::is_same_v<M, glm::vec4>) {
+            M& m = Of(o);
+            for (int i = 0; i < M::length(); ++i)
+                if (mask & (1u << i)) m[i] = v[i];
+        }
+    }
 
 private:
     M& Of(void* o) const { return static_cast<T*>(o)->*member_; }
@@ -363,6 +383,7 @@ public:
     using MemberField<T, M, C>::MemberField;
     void Read(const nlohmann::json&, void*, ReadContext&) const override {}
     void Check(const void*, ReadContext&) const override {}
+    int Channels() const override { return 0; }
 };
 
 template <class T>

@@ -93,26 +93,27 @@ Engine::~Engine() {
     }
 }
 
-std::string Engine::DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/sleighworks";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/sleighworks";
-    return "./sleighworks-data";
+std::string Engine::DefaultDataDir(const AppIdentity& app) {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/" + app.dataDirName;
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/" + app.dataDirName;
+    return "./" + app.dataDirName + "-data";
 }
 
-std::string Engine::FindContentDir() {
+std::string Engine::FindContentDir(const AppIdentity& app) {
     namespace fs = std::filesystem;
-    if (const char* env = std::getenv("SLEIGHWORKS_CONTENT"); env && *env) return env;
-#ifdef SW_CONTENT_DIR
-    if (fs::exists(fs::path(SW_CONTENT_DIR) / "build.json")) return SW_CONTENT_DIR;
-#endif
+    if (!app.contentVariable.empty())
+        if (const char* env = std::getenv(app.contentVariable.c_str()); env && *env) return env;
+    std::error_code ec;
+    for (const std::string& dir : app.contentDirs)
+        if (fs::exists(fs::path(dir) / "build.json", ec)) return dir;
     return "content";
 }
 
 bool Engine::Init() {
     world_ = std::make_unique<World>();
     World& w = *world_;
-    if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
-    if (options_.contentDir.empty()) options_.contentDir = FindContentDir();
+    if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir(options_.app);
+    if (options_.contentDir.empty()) options_.contentDir = FindContentDir(options_.app);
     w.clock().timeScale = options_.speed > 0 ? options_.speed : 1.0f;
 
     signals_ = std::make_unique<Signals>();
@@ -171,7 +172,7 @@ bool Engine::Init() {
             Log::Error("no display found to open a window on (is DISPLAY set?); use --headless to run without one");
             return false;
         }
-        if (!platform_->window.Create(options_.windowWidth, options_.windowHeight)) return false;
+        if (!platform_->window.Create(options_.windowWidth, options_.windowHeight, options_.app.productName.c_str())) return false;
         displayHz_ = platform_->window.RefreshRate();
         glm::ivec2 size = platform_->window.DrawableSize();
         input->SetScreenSize(size.x, size.y);
@@ -191,12 +192,12 @@ bool Engine::Init() {
     auto* content = w.AddService(std::make_unique<Content>(options_.contentDir, w));
     content->Install();
     InstallRender(w);
-#ifdef SW_SCENARIO_DIR
     // Test scenarios double as scenes for manual viewing (--scene NAME).
-    std::error_code ec;
-    for (const auto& group : std::filesystem::directory_iterator(SW_SCENARIO_DIR, ec))
-        if (std::filesystem::is_directory(group.path() / "scenes")) content->AddSearchRoot(group.path() / "scenes");
-#endif
+    for (const std::string& dir : options_.app.scenarioDirs) {
+        std::error_code ec;
+        for (const auto& group : std::filesystem::directory_iterator(dir, ec))
+            if (std::filesystem::is_directory(group.path() / "scenes")) content->AddSearchRoot(group.path() / "scenes");
+    }
     if (afterInit) afterInit(w);
     return true;
 }

@@ -15,10 +15,20 @@ namespace sw {
 
 class InputReplay;
 class InputRecorder;
+// What the program running on the engine is called and where its files are; the
+// application fills it in at start-up.
+struct AppIdentity {
+    std::string productName = "Game";    // the window's title
+    std::string dataDirName = "game";    // the folder of saved data under the user's data home
+    std::string contentVariable;         // an environment variable that may name the content folder
+    std::vector<std::string> contentDirs;   // tried in order: the first holding a build.json wins
+    std::vector<std::string> scenarioDirs;  // <dir>/<group>/scenes/ are searched by --scene
+};
 
 struct EngineOptions {
-    std::string dataDir;       // empty: $XDG_DATA_HOME/sleighworks or ~/.local/share/sleighworks
-    std::string contentDir;    // empty: the content folder next to the build, or ./content
+    AppIdentity app;
+    std::string dataDir;       // empty: $XDG_DATA_HOME/<dataDirName> or ~/.local/share/<dataDirName>
+    std::string contentDir;    // empty: found through the identity (FindContentDir), else ./content
     bool headless = false;
     long frames = -1;          // stop after this many frames (-1: run until closed)
     double seconds = -1.0;     // or after this much game time
@@ -64,8 +74,8 @@ public:
     // Runs after the services exist and before the first scene loads.
     std::function<void(World&)> afterInit;
 
-    static std::string DefaultDataDir();
-    static std::string FindContentDir();
+    static std::string DefaultDataDir(const AppIdentity& app);
+    static std::string FindContentDir(const AppIdentity& app);
 
 private:
     bool LoadFirstScene();

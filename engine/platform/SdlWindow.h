@@ -19,7 +19,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // Opens the window and makes its context current; false (error logged) on failure.
-    bool Create(int width = kDefaultWidth, int height = kDefaultHeight, const char* title = "Sleighworks");
+    bool Create(int width = kDefaultWidth, int height = kDefaultHeight, const char* title = "Game");
     void Destroy();
     bool IsOpen() const { return window_ != nullptr; }
 

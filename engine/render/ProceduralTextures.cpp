@@ -15,6 +15,27 @@ Image Blank(int w, int h) {
     return img;
 }
 
+// Hash-based lattice noise, periodic over `period` cells so the texture tiles.
+float Lattice(int x, int y, int period, uint32_t seed) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float ValueNoise(float x, float y, int period, uint32_t seed) {
+    int ix = int(std::floor(x)), iy = int(std::floor(y));
+    float fx = x - ix, fy = y - iy;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = Lattice(ix, iy, period, seed), b = Lattice(ix + 1, iy, period, seed);
+    float c = Lattice(ix, iy + 1, period, seed), d = Lattice(ix + 1, iy + 1, period, seed);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+}  // namespace
+
 // Fills a white sprite whose coverage at a pixel centre comes from a signed distance
 // (in pixels, negative inside); one pixel of smoothing anti-aliases the edge.
 Image FromDistance(int w, int h, const std::function<float(float, float)>& distance) {
@@ -44,46 +65,27 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Hash-based lattice noise, periodic over `period` cells so the texture tiles.
-float Lattice(int x, int y, int period, uint32_t seed) {
-    x = ((x % period) + period) % period;
-    y = ((y % period) + period) % period;
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-}
 
-float ValueNoise(float x, float y, int period, uint32_t seed) {
-    int ix = int(std::floor(x)), iy = int(std::floor(y));
-    float fx = x - ix, fy = y - iy;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    float a = Lattice(ix, iy, period, seed), b = Lattice(ix + 1, iy, period, seed);
-    float c = Lattice(ix, iy + 1, period, seed), d = Lattice(ix + 1, iy + 1, period, seed);
-    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-
-}  // namespace
-
-Image MakeSnowGround(int size, uint32_t seed, int tiles) {
+Image MakeNoise(int size, const NoiseLook& look) {
     Image img = Blank(size, size);
-    tiles = std::max(tiles, 1);
     const float s = float(img.width);
+    const uint32_t seed = look.seed;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             float u = x / s, v = y / s;
             float n = 0.6f * ValueNoise(u * 8, v * 8, 8, seed) + 0.3f * ValueNoise(u * 24, v * 24, 24, seed + 1) +
                       0.1f * ValueNoise(u * 64, v * 64, 64, seed + 2);
-            // Distance to the nearest tile seam, in texels, for a soft groove.
-            float tu = u * tiles, tv = v * tiles;
-            float seam = std::min({tu - std::floor(tu), std::ceil(tu) - tu, tv - std::floor(tv), std::ceil(tv) - tv});
-            float groove = 1.0f - std::clamp(seam * s / tiles / 2.5f, 0.0f, 1.0f);
-            float shade = 0.955f + 0.045f * n - 0.035f * groove;
+            float groove = 0.0f;
+            if (look.tiles > 0) {
+                // Distance to the nearest tile seam, in texels, for a soft groove.
+                float tu = u * look.tiles, tv = v * look.tiles;
+                float seam = std::min({tu - std::floor(tu), std::ceil(tu) - tu, tv - std::floor(tv), std::ceil(tv) - tv});
+                groove = 1.0f - std::clamp(seam * s / look.tiles / 2.5f, 0.0f, 1.0f);
+            }
+            float shade = 1.0f - look.variation + look.variation * n - look.groove * groove;
             uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
-            // Shadowed snow turns faintly blue.
-            p[0] = uint8_t(std::clamp(shade * 246.0f - (1 - n) * 6.0f, 0.0f, 255.0f));
-            p[1] = uint8_t(std::clamp(shade * 250.0f - (1 - n) * 3.0f, 0.0f, 255.0f));
-            p[2] = uint8_t(std::clamp(shade * 255.0f, 0.0f, 255.0f));
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(std::clamp(shade * look.colour[c] * 255.0f - (1 - n) * look.tint[c] * 255.0f, 0.0f, 255.0f));
             p[3] = 255;
         }
     return img;
@@ -127,31 +129,34 @@ Image MakeSoftDisc(int size) {
     return img;
 }
 
-Image MakeIcon(Icon icon, int size) {
+Image MakeFloorTiles(int size, int tiles, float grout) {
+    Image img;
+    img.width = img.height = std::max(size, 1);
+    img.rgba.resize(size_t(img.width) * img.height * 4);
+    const float cell = float(img.width) / float(std::max(tiles, 1));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // Distance to the nearest tile edge, in fractions of a tile.
+            float fx = std::fmod(float(x) + 0.5f, cell) / cell, fy = std::fmod(float(y) + 0.5f, cell) / cell;
+            float edge = std::min(std::min(fx, 1.0f - fx), std::min(fy, 1.0f - fy));
+            float g = grout * 0.5f;
+            float face = std::clamp((edge - g) / std::max(g, 1e-3f), 0.0f, 1.0f);  // soft shoulder
+            // A faint light bevel on each face keeps a large floor from looking flat.
+            float bevel = 0.97f + 0.03f * (1.0f - std::fabs(fx - 0.5f) - std::fabs(fy - 0.5f));
+            float v = 0.80f + (bevel - 0.80f) * face;
+            uint8_t b = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+            p[0] = p[1] = p[2] = b;
+            p[3] = 255;
+        }
+    return img;
+}
+
+Image MakeGlyph(Glyph glyph, int size) {
     const float s = float(size);
     const float c = s * 0.5f;
-    switch (icon) {
-        case Icon::Gift:
-            return FromDistance(size, size, [=](float x, float y) {
-                float box = RoundedBoxDistance(x, y, c, s * 0.6f, s * 0.36f, s * 0.3f, s * 0.06f);
-                float lid = RoundedBoxDistance(x, y, c, s * 0.3f, s * 0.42f, s * 0.08f, s * 0.04f);
-                float body = std::min(box, lid);
-                // Ribbon cut-outs: a cross of gaps, then two bow loops above the lid.
-                float gapV = s * 0.05f - std::fabs(x - c);
-                float gapH = s * 0.035f - std::fabs(y - s * 0.4f);
-                float cut = std::max(body, std::max(gapV, gapH));
-                float bowL = std::hypot(x - (c - s * 0.1f), y - s * 0.15f) - s * 0.08f;
-                float bowR = std::hypot(x - (c + s * 0.1f), y - s * 0.15f) - s * 0.08f;
-                return std::min(cut, std::min(bowL, bowR));
-            });
-        case Icon::Coin:
-            return FromDistance(size, size, [=](float x, float y) {
-                float d = std::hypot(x - c, y - c);
-                float outer = d - s * 0.46f;
-                float groove = std::fabs(d - s * 0.34f) - s * 0.03f;
-                return std::max(outer, -groove);
-            });
-        case Icon::Star:
+    switch (glyph) {
+        case Glyph::Star:
             return FromDistance(size, size, [=](float x, float y) {
                 // Five-pointed star by folding the plane into one sector.
                 const float pi = 3.14159265f;
@@ -167,34 +172,26 @@ Image MakeIcon(Icon icon, int size) {
                 float side = (bx - ax) * (qy - ay) - (by - ay) * (qx - ax);
                 return side < 0 ? -edge : edge;
             });
-        case Icon::Arrow:
+        case Glyph::Arrow:
             return FromDistance(size, size, [=](float x, float y) {
                 float shaft = SegmentDistance(x, y, s * 0.18f, c, s * 0.7f, c) - s * 0.08f;
                 float head1 = SegmentDistance(x, y, s * 0.5f, s * 0.25f, s * 0.8f, c) - s * 0.08f;
                 float head2 = SegmentDistance(x, y, s * 0.5f, s * 0.75f, s * 0.8f, c) - s * 0.08f;
                 return std::min(shaft, std::min(head1, head2));
             });
-        case Icon::Check:
+        case Glyph::Check:
             return FromDistance(size, size, [=](float x, float y) {
                 float a = SegmentDistance(x, y, s * 0.18f, s * 0.52f, s * 0.4f, s * 0.74f);
                 float b = SegmentDistance(x, y, s * 0.4f, s * 0.74f, s * 0.82f, s * 0.28f);
                 return std::min(a, b) - s * 0.08f;
             });
-        case Icon::Plus:
+        case Glyph::Plus:
             return FromDistance(size, size, [=](float x, float y) {
                 float h = RoundedBoxDistance(x, y, c, c, s * 0.4f, s * 0.1f, s * 0.05f);
                 float v = RoundedBoxDistance(x, y, c, c, s * 0.1f, s * 0.4f, s * 0.05f);
                 return std::min(h, v);
             });
-        case Icon::Lock:
-            return FromDistance(size, size, [=](float x, float y) {
-                float body = RoundedBoxDistance(x, y, c, s * 0.66f, s * 0.34f, s * 0.24f, s * 0.06f);
-                float shackle = std::fabs(std::hypot(x - c, y - s * 0.4f) - s * 0.2f) - s * 0.06f;
-                shackle = std::max(shackle, y - s * 0.45f);
-                float hole = std::hypot(x - c, y - s * 0.64f) - s * 0.06f;
-                return std::max(std::min(body, shackle), -hole);
-            });
-        case Icon::Gear:
+        case Glyph::Gear:
             return FromDistance(size, size, [=](float x, float y) {
                 const float pi = 3.14159265f;
                 float px = x - c, py = y - c;
@@ -206,8 +203,8 @@ Image MakeIcon(Icon icon, int size) {
                 float hole = s * 0.13f - r;
                 return std::max(outer, hole);
             });
-        case Icon::Speaker:
-        case Icon::SpeakerOff:
+        case Glyph::Speaker:
+        case Glyph::SpeakerOff:
             return FromDistance(size, size, [=](float x, float y) {
                 float box = RoundedBoxDistance(x, y, s * 0.24f, c, s * 0.16f, s * 0.26f, s * 0.03f);
                 // The cone: a wedge widening to the right of the box.
@@ -215,7 +212,7 @@ Image MakeIcon(Icon icon, int size) {
                 float half = s * (0.13f + 0.2f * t);
                 float cone = std::max(std::fabs(y - c) - half, std::max(s * 0.3f - x, x - s * 0.52f));
                 float body = std::min(box, cone);
-                if (icon == Icon::SpeakerOff) {
+                if (glyph == Glyph::SpeakerOff) {
                     float cross1 = SegmentDistance(x, y, s * 0.62f, s * 0.36f, s * 0.86f, s * 0.64f) - s * 0.05f;
                     float cross2 = SegmentDistance(x, y, s * 0.62f, s * 0.64f, s * 0.86f, s * 0.36f) - s * 0.05f;
                     return std::min(body, std::min(cross1, cross2));
@@ -226,13 +223,13 @@ Image MakeIcon(Icon icon, int size) {
                 float inAngle = std::fabs(y - c) - (x - s * 0.5f) * 0.9f;
                 return std::min(body, std::max(std::min(wave1, wave2), inAngle));
             });
-        case Icon::Vibrate:
-        case Icon::VibrateOff:
+        case Glyph::Vibrate:
+        case Glyph::VibrateOff:
             return FromDistance(size, size, [=](float x, float y) {
                 float frame = RoundedBoxDistance(x, y, c, c, s * 0.34f, s * 0.6f, s * 0.07f);
                 float screen = RoundedBoxDistance(x, y, c, c, s * 0.22f, s * 0.44f, s * 0.03f);
                 float phone = std::max(frame, -screen);
-                if (icon == Icon::VibrateOff) {
+                if (glyph == Glyph::VibrateOff) {
                     float slash = SegmentDistance(x, y, s * 0.2f, s * 0.2f, s * 0.8f, s * 0.8f) - s * 0.05f;
                     return std::min(phone, slash);
                 }

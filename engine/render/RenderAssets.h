@@ -1,6 +1,6 @@
 #pragma once
 // Render assets authored in content: models built from primitives, textures from PNG
-// files or generated in code, and shared materials. They hold plain data only; the
+// files or image recipes, and shared materials. They hold plain data only; the
 // render system uploads each one to its renderer once and hands out the handles.
 #include <filesystem>
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/ImageRecipe.h"
 #include "engine/render/ModelBuilder.h"
 #include "engine/render/RenderTypes.h"
 
@@ -34,37 +35,39 @@ private:
 };
 
 // {"type": "TextureAsset", "file": "textures/x.png"} or
-// {"type": "TextureAsset", "procedural": {"kind": "snow", "size": 256, "seed": 3, "tiles": 4}}
-// Kinds and their parameters (all optional but "kind"):
-//   snow {size, seed, tiles}          tiles {size, tiles, grout}
-//   rounded_box {width, height, radius, border}
-//   circle {size}   ring {size, thickness}   soft_disc {size}
-//   icon {icon: gift|coin|star|arrow|check|plus|lock, size}
+// {"type": "TextureAsset", "procedural": {"kind": "noise", "size": 256, "seed": 3}}, an
+// image recipe (ImageRecipe.h).
 class TextureAsset : public Asset {
     SW_TYPE(TextureAsset)
 public:
     std::string file;          // a PNG under the content folder
-    nlohmann::json procedural;  // or a generated image
+    ImageRecipe procedural;    // or a generated image
     bool repeat = true;        // wrap (ground, floors) or clamp (sprites)
     bool linear = true;        // smooth filtering with mipmaps, or nearest
 
-    // Checks that exactly one source is given and that its parameters are valid.
+    // Normalises the file path (checked already).
     void Loaded() override;
     // For images made in code.
     void SetImage(Image image);
     // The pixels: generated, set in code, or read from the file under `contentRoot`.
     // A file that cannot be read gives an empty image and a warning.
     Image MakeImage(const std::filesystem::path& contentRoot) const;
+    // Size in pixels once known: a recipe's at once, a file's once it has been read.
+    glm::ivec2 size() const;
 
+    // Exactly one source, and a file inside the content folder.
+    static void CheckSource(const TextureAsset& t, ReadContext& ctx);
     static void Describe(Schema<TextureAsset>& s) {
         s.Field("file", &TextureAsset::file)
             .Field("procedural", &TextureAsset::procedural)
             .Field("repeat", &TextureAsset::repeat)
-            .Field("linear", &TextureAsset::linear);
+            .Field("linear", &TextureAsset::linear)
+            .Validate(&TextureAsset::CheckSource);
     }
 
 private:
     Image image_;  // set in code
+    mutable glm::ivec2 fileSize_{0};
 };
 
 // A material shared by every renderer that names it; changing it changes them all
@@ -87,9 +90,5 @@ public:
             .Field("unlit", &MaterialAsset::unlit);
     }
 };
-
-// Seamless square floor tiles: light faces with soft grout lines, `tiles` per side,
-// grout as a fraction of a tile. White, so a material colour tints it.
-Image MakeFloorTiles(int size, int tiles, float grout);
 
 }  // namespace sw

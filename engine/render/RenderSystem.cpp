@@ -43,13 +43,25 @@ MeshHandle RenderSystem::Mesh(const ModelAsset& model) {
 }
 
 TextureHandle RenderSystem::Texture(const TextureAsset& texture, World& world) {
+    return TextureEntry(texture, world).texture;
+}
+
+const RenderSystem::LoadedTexture& RenderSystem::TextureEntry(const TextureAsset& texture, World& world) {
     auto [it, added] = textures_.try_emplace(Key(texture.Id()));
-    if (!added && (it->second.IsEmpty() || renderer_.IsValid(it->second))) return it->second;  // a failure stays one
+    LoadedTexture& e = it->second;
+    if (!added && (e.failed || renderer_.IsValid(e.texture))) return e;  // a failure stays one
     std::filesystem::path root = contentRoot_;
     if (root.empty()) root = world.Service<Content>() ? world.Service<Content>()->root() : "content";
     Image image = texture.MakeImage(root);
-    it->second = image.rgba.empty() ? TextureHandle{} : renderer_.CreateTexture(image, texture.repeat, texture.linear);
-    return it->second;
+    e = {};
+    if (image.rgba.empty()) {
+        e.failed = true;
+        return e;
+    }
+    e.texture = renderer_.CreateTexture(image, texture.repeat, texture.linear);
+    e.size = {image.width, image.height};
+    e.failed = e.texture.IsEmpty();
+    return e;
 }
 
 MaterialHandle RenderSystem::SharedMaterial(const MaterialDesc& look) {

@@ -60,8 +60,16 @@ public:
 
     // ---- assets on the renderer, made on first use ----
     MeshHandle Mesh(const ModelAsset& model);
-    // Empty when the image cannot be made (a warning was logged).
+    // Empty when the image cannot be made (a warning was logged). Textures and UI sprites
+    // share this one cache.
     TextureHandle Texture(const TextureAsset& texture, World& world);
+    struct LoadedTexture {
+        TextureHandle texture;
+        glm::ivec2 size{0};
+        bool failed = false;
+    };
+    // The texture with its size in pixels.
+    const LoadedTexture& TextureEntry(const TextureAsset& texture, World& world);
     // The one material of this look; renderers with equal looks share it, so identical
     // meshes batch.
     MaterialHandle SharedMaterial(const MaterialDesc& look);
@@ -81,7 +89,7 @@ private:
     std::filesystem::path contentRoot_;
 
     std::unordered_map<uint64_t, MeshHandle> meshes_;
-    std::unordered_map<uint64_t, TextureHandle> textures_;
+    std::unordered_map<uint64_t, LoadedTexture> textures_;
     struct SharedLook {
         MaterialDesc look;
         MaterialHandle handle;

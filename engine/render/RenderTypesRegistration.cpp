@@ -2,6 +2,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ImageRecipe.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
@@ -24,6 +25,7 @@ void RegisterRenderTypes() {
     r.Ensure<Outline>();
     r.Ensure<ParticleSystem>();
     r.Ensure<WorldText>();
+    RegisterEngineRecipes();
 }
 
 void InstallRender(World& world) {

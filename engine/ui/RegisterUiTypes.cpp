@@ -1,5 +1,6 @@
 #include "engine/ui/RegisterUiTypes.h"
 
+#include "engine/render/ImageRecipe.h"
 #include "engine/ui/RatioFitter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -25,6 +26,7 @@ void RegisterUiTypes() {
     r.Ensure<HorizontalLayoutGroup>();
     r.Ensure<VerticalLayoutGroup>();
     r.Ensure<AspectRatioFitter>();
+    RegisterEngineRecipes();  // sprites are drawn from the same recipes as textures
 }
 
 }  // namespace sw

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
-#include <stb/stb_image.h>
 
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
@@ -19,7 +18,6 @@
 namespace sw {
 
 namespace {
-uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 // Screen pixels (y up) of a rect's world corners to a renderer rect (top-left origin).
 UiRect ScreenRect(const std::array<glm::vec3, 4>& c, float screenHeight) {
@@ -242,25 +240,11 @@ void UiSystem::DeliverInput(World& world) {
 
 // ---- drawing ------------------------------------------------------------------------
 
-const UiSystem::SpriteTexture* UiSystem::TextureFor(const SpriteAsset& sprite, World& world, Renderer& renderer) {
-    SpriteTexture& e = textures_[Key(sprite.Id())];
-    if (e.failed) return nullptr;
-    if (e.texture && renderer.IsValid(e.texture)) return &e;
-    if (!sprite.file.empty()) {
-        const auto* content = world.Service<Content>();
-        const std::string path = content ? (content->root() / sprite.file).string() : sprite.file;
-        e.texture = renderer.LoadTexture(path, false, true);
-        int w = 0, h = 0, n = 0;
-        if (e.texture && stbi_info(path.c_str(), &w, &h, &n)) e.size = {w, h};
-    } else {
-        e.texture = renderer.CreateTexture(sprite.pixels(), false, true);
-        e.size = sprite.size();
-    }
-    if (!e.texture) {
-        e.failed = true;  // LoadTexture warned once; later frames draw the plain colour
-        return nullptr;
-    }
-    return &e;
+const RenderSystem::LoadedTexture* UiSystem::TextureFor(const SpriteAsset& sprite, World& world) {
+    RenderSystem* system = world.Service<RenderSystem>();
+    if (!system) return nullptr;
+    const RenderSystem::LoadedTexture& t = system->TextureEntry(sprite, world);
+    return t.failed ? nullptr : &t;
 }
 
 void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float screenHeight) {
@@ -270,7 +254,7 @@ void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float s
     UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
     const UiFill fill = FillOf(img);
     if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
-    const SpriteTexture* tex = img.sprite ? TextureFor(*img.sprite, world, renderer) : nullptr;
+    const RenderSystem::LoadedTexture* tex = img.sprite ? TextureFor(*img.sprite, world) : nullptr;
     if (tex && img.preserveAspect) r = PreserveAspect(r, tex->size);
     if (tex && img.sprite->sliced() && fill.mode != FillMode::Radial) {
         const Rect local = rt->rect();
@@ -296,7 +280,7 @@ void UiSystem::DrawWorldImage(UiImage& img, World& world, Renderer& renderer) {
     const glm::vec4 colour = img.drawColor();
     if (!rt || colour.a <= 0.0f) return;
     const Rect r = rt->rect();
-    const SpriteTexture* tex = img.sprite ? TextureFor(*img.sprite, world, renderer) : nullptr;
+    const RenderSystem::LoadedTexture* tex = img.sprite ? TextureFor(*img.sprite, world) : nullptr;
     const glm::mat4 m = glm::translate(img.transform().localToWorldMatrix(), glm::vec3(r.center(), 0.0f));
     renderer.DrawWorldSprite(tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, m, r.size(), colour, FillOf(img));
 }

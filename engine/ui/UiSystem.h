@@ -45,11 +45,6 @@ public:
     void Submit(World& world, Renderer& renderer) override;
 
 private:
-    struct SpriteTexture {
-        TextureHandle texture;
-        glm::ivec2 size{0};
-        bool failed = false;
-    };
     // Enabled root canvases, lowest sorting order first (stable in enable order).
     const std::vector<Canvas*>& SortedCanvases();
     void LayoutTree(Transform& t);
@@ -59,7 +54,8 @@ private:
     template <class Event>
     void Send(GameObject& target, Event event);
 
-    const SpriteTexture* TextureFor(const SpriteAsset& sprite, World& world, Renderer& renderer);
+    // The sprite's texture from the render system's cache; null when it cannot be made.
+    static const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
     void DrawImage(UiImage& image, World& world, Renderer& renderer, float screenHeight);
     void DrawText(Text& text, Renderer& renderer, float screenHeight);
     void DrawWorldImage(UiImage& image, World& world, Renderer& renderer);
@@ -67,7 +63,6 @@ private:
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Canvas*> sorted_;
-    std::unordered_map<uint64_t, SpriteTexture> textures_;
     Ref<GameObject> pressed_;
     int64_t primaryId_ = 0;
     bool primaryActive_ = false;

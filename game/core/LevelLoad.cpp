@@ -1,5 +1,7 @@
 #include "game/core/LevelLoad.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/core/Log.h"
@@ -13,6 +15,12 @@ sw::Callback<> LevelLoad::OnSaveData;
 sw::Callback<> LevelLoad::OnPermanantSaveData;
 sw::Callback<> LevelLoad::OnSceneChange;
 sw::Ref<LevelLoad> LevelLoad::loader_;
+// The level number is carried over on purpose; what the signals hold is not.
+SW_STATIC_STATE(LevelLoad, &LevelLoad::ResetStatics, [] {
+    return "OnSaveData " + std::to_string(LevelLoad::OnSaveData.Count()) + ", OnPermanantSaveData " +
+           std::to_string(LevelLoad::OnPermanantSaveData.Count()) + ", OnSceneChange " +
+           std::to_string(LevelLoad::OnSceneChange.Count());
+});
 
 void LevelLoad::ResetStatics() {
     CurrentLevel = 0;

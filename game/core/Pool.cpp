@@ -1,5 +1,7 @@
 #include "game/core/Pool.h"
 
+#include "engine/core/StaticState.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -12,6 +14,17 @@ std::unordered_map<sw::ObjectId, sw::Ref<Pool>, Pool::Key>& Pool::Registry() {
 }
 
 void Pool::InitPool() { Registry() = {}; }
+
+// Pools die with their scene; the registry keeps only their handles.
+SW_STATIC_STATE(Pool, &Pool::InitPool, [] {
+    return "live pools " + std::to_string(Pool::LivePools());
+});
+
+size_t Pool::LivePools() {
+    size_t live = 0;
+    for (const auto& [prefab, pool] : Registry()) live += pool ? 1 : 0;
+    return live;
+}
 
 Pool* Pool::GetPool(const PooledBehaviour& prefab) { return GetPool(prefab, prefab.initialPoolSize); }
 

@@ -36,6 +36,8 @@ public:
     static void CleanPool();
     void Clean();
     static size_t RegistrySize() { return Registry().size(); }
+    // Pools still alive (a pool dies with its scene; its handle stays in the registry).
+    static size_t LivePools();
 
     void Update() override { MakeDisabledObjectsChildren(); }
     static void Describe(sw::Schema<Pool>&) {}

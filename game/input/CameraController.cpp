@@ -1,5 +1,7 @@
 #include "game/input/CameraController.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -9,6 +11,9 @@ SW_DEFINE_TYPE(Billboard)
 
 sw::Ref<CameraController> CameraController::Instance;
 sw::Ref<sw::Transform> CameraController::Cam;
+SW_STATIC_STATE(CameraController, &CameraController::ResetStatics, [] {
+    return std::string(CameraController::Instance ? "Instance set" : "Instance none") + (CameraController::Cam ? ", Cam set" : ", Cam none");
+});
 
 namespace {
 // The first object at or below `t` that carries a camera component.

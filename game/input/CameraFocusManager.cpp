@@ -1,5 +1,7 @@
 #include "game/input/CameraFocusManager.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/core/Log.h"
@@ -13,6 +15,8 @@
 SW_DEFINE_TYPE(CameraFocusManager)
 
 sw::Ref<CameraFocusManager> CameraFocusManager::Instance;
+SW_STATIC_STATE(CameraFocusManager, &CameraFocusManager::ResetStatics,
+                [] { return std::string(CameraFocusManager::Instance ? "Instance set" : "Instance none"); });
 
 void CameraFocusManager::Awake() {
     Instance = this;

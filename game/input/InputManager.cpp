@@ -1,5 +1,7 @@
 #include "game/input/InputManager.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -9,6 +11,8 @@
 SW_DEFINE_TYPE(InputManager)
 
 sw::Ref<InputManager> InputManager::Instance;
+SW_STATIC_STATE(InputManager, &InputManager::ResetStatics,
+                [] { return std::string(InputManager::Instance ? "Instance set" : "Instance none"); });
 
 namespace {
 Vec3 Unit(Vec3 v) {

@@ -1,5 +1,7 @@
 #include "game/items/PlayerController.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
@@ -18,6 +20,10 @@ SW_DEFINE_TYPE(PlayerController)
 
 sw::Ref<PlayerController> PlayerController::Instance;
 sw::Callback<ItemType, int32_t> PlayerController::OnInventoryItemUpdate;
+SW_STATIC_STATE(PlayerController, &PlayerController::ResetStatics, [] {
+    return std::string(PlayerController::Instance ? "Instance set" : "Instance none") + ", OnInventoryItemUpdate " +
+           std::to_string(PlayerController::OnInventoryItemUpdate.Count());
+});
 
 void PlayerController::ResetStatics() {
     Instance.Reset();

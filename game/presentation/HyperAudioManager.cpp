@@ -1,5 +1,7 @@
 #include "game/presentation/HyperAudioManager.h"
 
+#include "engine/core/StaticState.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/StoreSystem.h"
@@ -10,6 +12,8 @@ SW_DEFINE_TYPE(HyperAudioManager)
 SW_DEFINE_TYPE(PlayMusic)
 
 sw::Ref<HyperAudioManager> HyperAudioManager::instance;
+SW_STATIC_STATE(HyperAudioManager, &HyperAudioManager::ResetStatics,
+                [] { return std::string(HyperAudioManager::Instance() ? "instance set" : "instance none"); });
 
 void HyperAudioEvent::PlayClip() {
     HyperAudioManager* m = HyperAudioManager::Instance();

@@ -1,5 +1,7 @@
 #include "game/production/Agent.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,10 @@ SW_DEFINE_TYPE(Agent)
 
 std::unique_ptr<Agent::Queue> Agent::HungryAgents;
 sw::Callback<> Agent::OnTargetHungry;
+SW_STATIC_STATE(Agent, &Agent::ResetStatics, [] {
+    return "HungryAgents " + (Agent::HungryAgents ? std::to_string(Agent::HungryAgents->size()) : std::string("none")) +
+           ", OnTargetHungry " + std::to_string(Agent::OnTargetHungry.Count());
+});
 
 namespace {
 void DropHungryQueue() { Agent::HungryAgents.reset(); }

@@ -1,5 +1,7 @@
 #include "game/production/PowerSource.h"
 
+#include "engine/core/StaticState.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavAgent.h"
 #include "game/production/AgentBase.h"
@@ -9,6 +11,8 @@ SW_DEFINE_TYPE(PowerPump)
 SW_DEFINE_TYPE(PowerSource)
 
 int32_t PowerSource::PowerSourceIndex = 0;
+// The hammer-phase counter runs on across levels on purpose, so it is not described.
+SW_STATIC_STATE(PowerSource, &PowerSource::ResetStatics, [] { return std::string(); });
 
 void PowerSource::Describe(sw::Schema<PowerSource>& s) {
     s.Field("Target", &PowerSource::Target)

@@ -1,5 +1,7 @@
 #include "game/progression/Sleigh.h"
 
+#include "engine/core/StaticState.h"
+
 #include <string>
 
 #include "engine/anim/AnimAssets.h"
@@ -13,6 +15,7 @@
 SW_DEFINE_TYPE(Sleigh)
 
 sw::Ref<Sleigh> Sleigh::Instance;
+SW_STATIC_STATE(Sleigh, &Sleigh::ResetStatics, [] { return std::string(Sleigh::Instance ? "Instance set" : "Instance none"); });
 
 void Sleigh::Describe(sw::Schema<Sleigh>& s) {
     s.Field("LevelsResource", &Sleigh::LevelsResource)

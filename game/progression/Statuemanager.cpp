@@ -1,5 +1,7 @@
 #include "game/progression/Statuemanager.h"
 
+#include "engine/core/StaticState.h"
+
 #include <algorithm>
 
 #include "engine/anim/Animation.h"
@@ -16,6 +18,8 @@ SW_DEFINE_TYPE(GroundManager)
 SW_DEFINE_TYPE(LevelProgress_Circle)
 
 sw::Ref<LevelProgress_Circle> LevelProgress_Circle::instance;
+SW_STATIC_STATE(LevelProgress_Circle, &LevelProgress_Circle::ResetStatics,
+                [] { return std::string(LevelProgress_Circle::instance ? "instance set" : "instance none"); });
 
 void Statuemanager::Start() {
     Anim = gameObject().GetComponent<sw::Animation>();

@@ -1,5 +1,7 @@
 #include "game/spending/BuildingTag.h"
 
+#include "engine/core/StaticState.h"
+
 #include "game/core/LevelLoad.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/Factory.h"
@@ -13,6 +15,9 @@ void BuildingTag::Describe(sw::Schema<BuildingTag>& s) {
 }
 
 std::unique_ptr<std::map<BuildingType, sw::Ref<BuildingTag>>> BuildingTag::Buildings;
+SW_STATIC_STATE(BuildingTag, &BuildingTag::ResetStatics, [] {
+    return "Buildings " + (BuildingTag::Buildings ? std::to_string(BuildingTag::Buildings->size()) : std::string("none"));
+});
 
 void BuildingTag::Awake() {
     if (!Buildings) {

@@ -48,7 +48,7 @@ TEST_F(GlRendererTest, SceneRegionsHaveTheirColours) {
     Renderer& r = *renderer_;
     MeshHandle ground = r.CreateMesh(Box({20, 0.1f, 20}));
     MeshHandle box = r.CreateMesh(Box({1, 1, 1}, {0.9f, 0.25f, 0.25f, 1}));
-    TextureHandle snow = r.CreateTexture(MakeSnowGround(128), true, true);
+    TextureHandle snow = r.CreateTexture(MakeNoise(128, NoiseLook{1, 4, glm::vec3(246, 250, 255) / 255.0f, 0.045f, 0.035f, glm::vec3(6, 3, 0) / 255.0f}), true, true);
     MaterialDesc groundDesc;
     groundDesc.texture = snow;
     groundDesc.textureScale = {0.25f, 0.25f};

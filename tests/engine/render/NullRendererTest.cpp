@@ -135,7 +135,7 @@ TEST(ProceduralTextures, SpritesAndGroundHaveTheirShape) {
     EXPECT_EQ(box.rgba[(10 * 40 + 20) * 4 + 3], 255);
 
     // The ground tiles: its opposite edges match as closely as neighbouring texels do.
-    Image snow = MakeSnowGround(64);
+    Image snow = MakeNoise(64, NoiseLook{1, 4, glm::vec3(246, 250, 255) / 255.0f, 0.045f, 0.035f, glm::vec3(6, 3, 0) / 255.0f});
     int worstSeam = 0;
     for (int y = 0; y < 64; ++y) {
         const uint8_t* left = &snow.rgba[size_t(y) * 64 * 4];
@@ -143,12 +143,12 @@ TEST(ProceduralTextures, SpritesAndGroundHaveTheirShape) {
         worstSeam = std::max(worstSeam, std::abs(int(left[2]) - int(right[2])));
     }
     EXPECT_LT(worstSeam, 12);
-    for (Icon icon : {Icon::Gift, Icon::Coin, Icon::Star, Icon::Arrow, Icon::Check, Icon::Plus, Icon::Lock}) {
-        Image img = MakeIcon(icon, 32);
+    for (Glyph glyph : {Glyph::Star, Glyph::Arrow, Glyph::Check, Glyph::Plus}) {
+        Image img = MakeGlyph(glyph, 32);
         int covered = 0;
         for (size_t i = 3; i < img.rgba.size(); i += 4) covered += img.rgba[i] > 128;
-        EXPECT_GT(covered, 32 * 32 / 10) << "icon " << int(icon);
-        EXPECT_LT(covered, 32 * 32 * 9 / 10) << "icon " << int(icon);
+        EXPECT_GT(covered, 32 * 32 / 10) << "glyph " << int(glyph);
+        EXPECT_LT(covered, 32 * 32 * 9 / 10) << "glyph " << int(glyph);
     }
 }
 

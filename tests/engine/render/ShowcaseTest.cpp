@@ -36,13 +36,13 @@ TEST_F(ShowcaseTest, YardWithModelsParticlesTextAndUi) {
     MeshHandle elfMesh = r.CreateMesh(BuildModel(elf));
     MeshHandle machineMesh = r.CreateMesh(BuildModel(machine));
     MeshHandle groundMesh = r.CreateMesh(BuildModel({{P(PrimitiveShape::Box, glm::vec4(1), {0, -0.05f, 0}, {40, 0.1f, 40})}}));
-    TextureHandle snow = r.CreateTexture(MakeSnowGround(256), true, true);
+    TextureHandle snow = r.CreateTexture(MakeNoise(256, NoiseLook{1, 4, glm::vec3(246, 250, 255) / 255.0f, 0.045f, 0.035f, glm::vec3(6, 3, 0) / 255.0f}), true, true);
     TextureHandle panel = r.CreateTexture(MakeRoundedBox(64, 64, 18), false, true);
     TextureHandle ring = r.CreateTexture(MakeRing(64, 10), false, true);
-    TextureHandle giftIcon = r.CreateTexture(MakeIcon(Icon::Gift, 64), false, true);
+    TextureHandle giftIcon = r.CreateTexture(MakeGlyph(Glyph::Star, 64), false, true);
     std::vector<TextureHandle> icons;
-    for (Icon i : {Icon::Gift, Icon::Coin, Icon::Star, Icon::Arrow, Icon::Check, Icon::Plus, Icon::Lock})
-        icons.push_back(r.CreateTexture(MakeIcon(i, 64), false, true));
+    for (Glyph g : {Glyph::Star, Glyph::Arrow, Glyph::Check, Glyph::Plus})
+        icons.push_back(r.CreateTexture(MakeGlyph(g, 64), false, true));
     MaterialDesc groundDesc;
     groundDesc.texture = snow;
     groundDesc.textureScale = {0.2f, 0.2f};

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "tests/engine/showroom/RenderWorld.h"
 
@@ -245,48 +251,62 @@ TEST_F(Components, WorldTextShowsWhileEnabledAndNotEmpty) {
 
 struct TextureCase {
     const char* name;
-    const char* json;
-    const char* error;  // null: loads
+    const char* json;   // the asset's fields besides its type
+    const char* error;  // null: loads; else the whole message
+    glm::ivec2 size{0};
 };
 
 class TextureAssets : public ::testing::TestWithParam<TextureCase> {};
 
 TEST_P(TextureAssets, LoadOrReportTheProblem) {
     const TextureCase& c = GetParam();
-    TextureAsset t;
-    nlohmann::json j = nlohmann::json::parse(c.json);
-    if (j.contains("file")) t.file = j["file"];
-    if (j.contains("procedural")) t.procedural = j["procedural"];
+    RegisterRenderTypes();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("sw_textures_" + std::to_string(::getpid()) + "_" + c.name);
+    std::filesystem::create_directories(root / "textures");
+    std::string body = c.json;
+    std::ofstream(root / "textures/t.json") << "{\"type\": \"TextureAsset\"" << (body == "{}" ? "" : ", " + body.substr(1, body.size() - 2)) << "}";
+    World world;
+    Content content(root, world);
+    ScopedLogCapture log;
+    auto* t = dynamic_cast<TextureAsset*>(content.LoadAsset("textures/t.json"));
     if (!c.error) {
-        ASSERT_NO_THROW(t.Loaded());
-        Image img = t.MakeImage("/nonexistent");
-        EXPECT_GT(img.width, 0);
+        ASSERT_NE(t, nullptr) << ::testing::PrintToString(content.Errors());
+        Image img = t->MakeImage(root);
+        EXPECT_EQ(glm::ivec2(img.width, img.height), c.size);
+        EXPECT_EQ(t->size(), c.size);
         EXPECT_EQ(img.rgba.size(), size_t(img.width) * img.height * 4);
-        return;
+    } else {
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(content.Errors(), std::vector<std::string>{std::string("textures/t.json: ") + c.error});
     }
-    try {
-        t.Loaded();
-        FAIL() << "expected an error mentioning " << c.error;
-    } catch (const GameError& e) {
-        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
-    }
+    std::filesystem::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextureAssets,
     ::testing::Values(
-        TextureCase{"Snow", R"({"procedural": {"kind": "snow", "size": 32, "seed": 3}})", nullptr},
-        TextureCase{"Tiles", R"({"procedural": {"kind": "tiles", "size": 32, "tiles": 2}})", nullptr},
-        TextureCase{"Icon", R"({"procedural": {"kind": "icon", "icon": "star"}})", nullptr},
-        TextureCase{"RoundedBox", R"({"procedural": {"kind": "rounded_box", "width": 40, "height": 20}})", nullptr},
-        TextureCase{"Neither", R"({})", "neither"},
-        TextureCase{"Both", R"({"file": "a.png", "procedural": {"kind": "circle"}})", "both"},
-        TextureCase{"UnknownKind", R"({"procedural": {"kind": "plaid"}})", "/procedural/kind"},
-        TextureCase{"UnknownParameter", R"({"procedural": {"kind": "ring", "radius": 3}})", "/procedural/radius"},
-        TextureCase{"SizeOutOfRange", R"({"procedural": {"kind": "snow", "size": 0}})", "/procedural/size"},
-        TextureCase{"UnknownIcon", R"({"procedural": {"kind": "icon", "icon": "sock"}})", "/procedural/icon"},
-        TextureCase{"FileOutsideContent", R"({"file": "../../etc/passwd"})", "/file"},
-        TextureCase{"AbsoluteFile", R"({"file": "/etc/passwd"})", "/file"}),
+        TextureCase{"Noise", R"({"procedural": {"kind": "noise", "size": 32, "seed": 3, "color": "#f6faff"}})", nullptr, {32, 32}},
+        TextureCase{"Tiles", R"({"procedural": {"kind": "tiles", "size": 32, "tiles": 2}})", nullptr, {32, 32}},
+        TextureCase{"Glyph", R"({"procedural": {"kind": "star"}})", nullptr, {128, 128}},
+        TextureCase{"RoundedBox", R"({"procedural": {"kind": "rounded_box", "size": [40, 20]}})", nullptr, {40, 20}},
+        TextureCase{"Neither", R"({})", R"(expected either "file" or "procedural", found neither)"},
+        TextureCase{"Both", R"({"file": "a.png", "procedural": {"kind": "circle"}})",
+                    R"(expected either "file" or "procedural", found both)"},
+        TextureCase{"UnknownKind", R"({"procedural": {"kind": "plaid"}})",
+                    R"(procedural.kind: expected one of arrow, check, circle, noise, plus, ring, rounded_box, soft_disc, star, tiles, found the string "plaid")"},
+        TextureCase{"UnknownParameter", R"({"procedural": {"kind": "ring", "radius": 3}})",
+                    R"(procedural.radius: expected a parameter of ring (size, color, thickness), found "radius")"},
+        TextureCase{"OutOfRange", R"({"procedural": {"kind": "ring", "thickness": 0}})",
+                    R"(procedural.thickness: expected a number from 0.01 to 4096, found the int 0)"},
+        TextureCase{"SizeOutOfRange", R"({"procedural": {"kind": "noise", "size": 0}})",
+                    R"(procedural.size: expected a side of 1 to 4096 pixels, found the int 0)"},
+        TextureCase{"SquareOnly", R"({"procedural": {"kind": "circle", "size": [40, 20]}})",
+                    R"(procedural.size: expected a square circle (one side), found an array of 2)"},
+        TextureCase{"FileOutsideContent", R"({"file": "../../etc/passwd"})",
+                    R"(file: expected a path inside the content folder, found ".." in "../../etc/passwd")"},
+        TextureCase{"AbsoluteFile", R"({"file": "/etc/passwd"})",
+                    R"(file: expected a path relative to the content folder, found the absolute path "/etc/passwd")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelAssets, PartsBuildOnceAndBadPartsNameTheirPath) {
@@ -311,8 +331,7 @@ TEST(ModelAssets, PartsBuildOnceAndBadPartsNameTheirPath) {
 
 TEST_F(Components, TexturesUploadOnceAndAMissingFileWarns) {
     TextureAsset procedural;
-    procedural.procedural = {{"kind", "circle"}, {"size", 16}};
-    procedural.Loaded();
+    procedural.procedural = ImageRecipe::Of("circle", 16);
     const TextureHandle t = system->Texture(procedural, world);
     EXPECT_TRUE(renderer->IsValid(t));
     EXPECT_EQ(system->Texture(procedural, world), t);

@@ -6,11 +6,11 @@
 namespace sw::test {
 namespace {
 
-std::shared_ptr<SpriteAsset> Sprite(const char* json, glm::vec4 slice = glm::vec4(0.0f)) {
+// A sprite of a recipe kind with its default parameters.
+std::shared_ptr<SpriteAsset> Sprite(const char* kind, int side, glm::vec4 slice = glm::vec4(0.0f)) {
     auto s = std::make_shared<SpriteAsset>();
-    s->procedural = nlohmann::json::parse(json);
+    s->procedural = ImageRecipe::Of(kind, side);
     s->sliceBorder = slice;
-    s->Loaded();
     return s;
 }
 
@@ -53,7 +53,7 @@ TEST_F(UiWorld, FillAmountsAndModesReachTheRenderer) {
 }
 
 TEST_F(UiWorld, ASlicedBarKeepsItsCornersAndAFillClipsItsPieces) {
-    auto sprite = Sprite(R"({"kind": "rounded_box", "size": 64, "radius": 16})", {16, 16, 16, 16});
+    auto sprite = Sprite("rounded_box", 64, {16, 16, 16, 16});
     for (float s : {1.0f, 0.5f}) {
         SCOPED_TRACE(s);
         SetScreen(int(1080 * s), int(1920 * s));

@@ -220,43 +220,46 @@ TEST(UiBindingContent, BindingsNoOneCanReceiveAreLoadErrors) {
     }
 }
 
-// A white icon drawn in a colour: the colour multiplies every pixel, alpha included.
-TEST(SpriteAssetContent, ProceduralColourTintsTheShape) {
-    const Image plain = MakeProceduralSprite(nlohmann::json::parse(R"({"kind": "circle", "size": 16})"));
-    const Image red = MakeProceduralSprite(nlohmann::json::parse(R"({"kind": "circle", "size": 16, "color": [1, 0, 0, 0.5]})"));
-    const size_t centre = (8 * 16 + 8) * 4;
-    ASSERT_EQ(red.rgba.size(), plain.rgba.size());
-    EXPECT_EQ(red.rgba[centre], plain.rgba[centre]);
-    EXPECT_EQ(red.rgba[centre + 1], 0);
-    EXPECT_EQ(red.rgba[centre + 2], 0);
-    EXPECT_NEAR(red.rgba[centre + 3], plain.rgba[centre + 3] / 2, 1);
-}
-
-TEST(SpriteAssetContent, BadDescriptionsAreRefusedWithTheirFile) {
-    struct Bad {
-        const char* json;
-        const char* message;
-    };
-    const Bad cases[] = {
-        {R"({"type": "SpriteAsset", "procedural": {"kind": "hexagon"}})", "unknown procedural sprite kind \"hexagon\""},
-        {R"({"type": "SpriteAsset", "file": "../secret.png"})", "must be a relative path inside the content folder"},
-        {R"({"type": "SpriteAsset", "file": "/etc/x.png"})", "must be a relative path inside the content folder"},
-        {R"({"type": "SpriteAsset"})", "exactly one of \"file\" and \"procedural\""},
-        {R"({"type": "SpriteAsset", "procedural": {"kind": "circle", "size": 100000}})", "between 1 and 2048"},
-        {R"({"type": "SpriteAsset", "procedural": {"kind": "gift", "color": "red"}})", "must be [r, g, b] or [r, g, b, a]"},
+// Sprites read the textures' recipe grammar and file rules, plus their own slices.
+TEST(SpriteAssetContent, BadDescriptionsAreRefusedWithTheirFileAndPath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "SpriteAsset", "procedural": {"kind": "hexagon"}})", "sprites/s.json: procedural.kind: expected one of "},
+        {R"({"type": "SpriteAsset", "file": "../secret.png"})",
+         R"(sprites/s.json: file: expected a path inside the content folder, found ".." in "../secret.png")"},
+        {R"({"type": "SpriteAsset"})", R"(sprites/s.json: expected either "file" or "procedural", found neither)"},
+        {R"({"type": "SpriteAsset", "procedural": {"kind": "circle"}, "sliceBorder": [4, -1, 4, 4]})",
+         "sprites/s.json: sliceBorder: expected borders of 0 or more pixels, found a negative one"},
     };
     RegisterUiTypes();
-    for (const Bad& b : cases) {
-        SCOPED_TRACE(b.json);
+    for (auto [json, message] : cases) {
+        SCOPED_TRACE(json);
         TempContent dir;
-        dir.Write("sprites/s.json", b.json);
+        dir.Write("sprites/s.json", json);
         World world;
         Content content(dir.root(), world);
         ScopedLogCapture log;
         EXPECT_EQ(content.LoadAsset("sprites/s.json"), nullptr);
-        EXPECT_TRUE(log.Contains("sprites/s.json")) << ::testing::PrintToString(content.Errors());
-        EXPECT_TRUE(log.Contains(b.message)) << ::testing::PrintToString(content.Errors());
+        ASSERT_EQ(content.Errors().size(), 1u) << ::testing::PrintToString(content.Errors());
+        EXPECT_EQ(content.Errors()[0].rfind(message, 0), 0u) << content.Errors()[0];
     }
+}
+
+TEST(SpriteAssetContent, AColouredRecipeTintsItsDrawingAndSpritesClampTheirEdges) {
+    RegisterUiTypes();
+    TempContent dir;
+    dir.Write("sprites/s.json", R"({"type": "SpriteAsset", "procedural": {"kind": "circle", "size": 16, "color": [1, 0.5, 0, 0.5]}})");
+    World world;
+    Content content(dir.root(), world);
+    auto* sprite = dynamic_cast<SpriteAsset*>(content.LoadAsset("sprites/s.json"));
+    ASSERT_NE(sprite, nullptr) << ::testing::PrintToString(content.Errors());
+    EXPECT_FALSE(sprite->repeat);
+    EXPECT_EQ(sprite->size(), glm::ivec2(16, 16));
+    const Image img = sprite->MakeImage(dir.root());
+    const uint8_t* centre = &img.rgba[(8 * 16 + 8) * 4];
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 128);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(centre[3], 128) << "alpha too";
 }
 
 }  // namespace
