@@ -100,3 +100,66 @@ TEST_F(AnimWorld, EventsReachTheNearestAncestorWithTheOperation) {
 }
 
 }  // namespace sw::test
+
+namespace sw::test {
+namespace {
+
+// A component with fields of each kind a clip may drive.
+class Gauge : public Behaviour {
+    SW_TYPE(Gauge)
+public:
+    float Fill = 0.0f;
+    glm::vec4 Tint{0.2f, 0.3f, 0.4f, 1.0f};
+    glm::vec2 Size{10.0f, 10.0f};
+    std::string Name;
+    static void Describe(Schema<Gauge>& s) {
+        s.Field("Fill", &Gauge::Fill).Field("Tint", &Gauge::Tint).Field("Size", &Gauge::Size).Field("Name", &Gauge::Name);
+    }
+};
+SW_DEFINE_TYPE(Gauge)
+
+TEST_F(AnimWorld, ClipsDriveFloatColourAndVectorFieldsByTheirSchemaName) {
+    TypeRegistry::Instance().Ensure<Gauge>();
+    AnimationClipAsset& fade = ClipAsset("fade", R"({"length": 1, "tracks": [
+        {"path": "Needle", "property": "Gauge.Fill", "curve": {"keys": [[0, 0, 1, 1], [1, 1, 1, 1]]}},
+        {"path": "Needle", "property": "Gauge.Tint", "a": {"keys": [[0, 1, -1, -1], [1, 0, -1, -1]]}},
+        {"path": "Needle", "property": "Gauge.Size", "y": {"keys": [[0, 10, 10, 10], [1, 20, 10, 10]]}}]})");
+    GameObject* tmpl = world.CreateTemplateObject("Dial");
+    world.CreateTemplateObject("Needle", &tmpl->transform())->AddComponent<Gauge>();
+    tmpl->AddComponent<Animation>()->clips = {&fade};
+    GameObject* dial = world.Instantiate(*tmpl);
+    auto* gauge = dial->transform().Find("Needle")->gameObject().GetComponent<Gauge>();
+    Frames(30);
+    EXPECT_NEAR(gauge->Fill, 0.5f, 0.02f);
+    EXPECT_NEAR(gauge->Tint.a, 0.5f, 0.02f);
+    EXPECT_EQ(glm::vec3(gauge->Tint), glm::vec3(0.2f, 0.3f, 0.4f)) << "channels without a curve keep their value";
+    EXPECT_NEAR(gauge->Size.y, 15.0f, 0.3f);
+    EXPECT_EQ(gauge->Size.x, 10.0f);
+    Frames(40);
+    EXPECT_FLOAT_EQ(gauge->Fill, 1.0f);
+    EXPECT_FLOAT_EQ(gauge->Tint.a, 0.0f);
+}
+
+TEST(AnimationClipFields, TracksNameAFieldThatCanBeAnimated) {
+    TypeRegistry::Instance().Ensure<Gauge>();
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"property": "Gauge.Nope", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a float, vector or colour field of Gauge"},
+        {R"({"property": "Gauge.Name", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a float, vector or colour field of Gauge"},
+        {R"({"property": "Nope.Fill", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a component type before the \".\""},
+        {R"({"property": "Gauge.Fill", "y": {"keys": [[0, 0, 0, 0]]}})", "tracks[0].y: expected a channel of Gauge.Fill (1 of them)"},
+        {R"({"property": "Gauge.Tint", "x": {"keys": [[0, 0, 0, 0]]}, "r": {"keys": [[0, 0, 0, 0]]}})", "one curve per channel"},
+        {R"({"property": "Gauge.Tint"})", "tracks[0]: a curve for at least one channel of Gauge.Tint"},
+    };
+    for (auto [track, message] : bad) {
+        SCOPED_TRACE(track);
+        try {
+            AnimationClip::FromJson(nlohmann::json::parse(std::string(R"({"tracks": [)") + track + "]}"), "clip.json");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sw::test
