@@ -15,6 +15,7 @@ namespace sw {
 
 class InputReplay;
 class InputRecorder;
+
 // What the program running on the engine is called and where its files are; the
 // application fills it in at start-up.
 struct AppIdentity {
