@@ -15,7 +15,7 @@
 //                "components": [{"type": "TypeName", "enabled": true, "<Field>": value}],
 //                "children": [object, ...]}
 //               Only "name" is required. Keys starting with "$" are comments.
-//   placed      {"template": "templates/gift.json", "name": optional rename,
+//   placed      {"template": "templates/crate.json", "name": optional rename,
 //   template     "tag"/"active"/"position"/"rotation"/"scale": optional, replace the
 //                template root's values,
 //                "components": [{"type": "T", fields...}],

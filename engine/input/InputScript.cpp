@@ -110,7 +110,7 @@ void InputReplay::Deliver(double now, InputState& input) {
 bool InputRecorder::Open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) return false;
-    std::fputs("# sleighworks input: <seconds> down|move|up <finger> <x> <y> | <seconds> keydown|keyup <key>\n",
+    std::fputs("# input script: <seconds> down|move|up <finger> <x> <y> | <seconds> keydown|keyup <key>\n",
                file_);
     return true;
 }
