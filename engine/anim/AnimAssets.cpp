@@ -26,9 +26,12 @@ void AnimatorControllerAsset::Loaded() {
         return nullptr;
     };
     try {
-        controller_ = std::make_shared<AnimatorController>(AnimatorController::FromJson(Data, resolver, "Data"));
+        controller_ = std::make_shared<AnimatorController>(AnimatorController::FromJson(Data, resolver));
     } catch (const std::exception& e) {
-        throw GameError(path() + ": " + e.what());
+        // The controller's paths start at "Data", as the clip's do.
+        std::string what = e.what();
+        if (what.starts_with("(root)")) what.erase(0, 6);  // the root of the format is "Data"
+        throw GameError(path() + ": Data" + (what.starts_with("[") || what.starts_with(":") ? "" : ".") + what);
     }
 }
 

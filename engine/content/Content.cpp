@@ -226,7 +226,12 @@ Asset* Content::BuildAsset(const std::string& path, const json& j) {
         try {
             e.asset->Loaded();
         } catch (const std::exception& ex) {
-            ctx.Error("expected a valid " + type->name + ", found: " + ex.what());
+            // An asset that names its own file already says where: "file: path: expected...".
+            const std::string what = ex.what(), own = path + ": ";
+            if (what.starts_with(own))
+                ctx.Error(what.substr(own.size()));
+            else
+                ctx.Error("expected a valid " + type->name + ", found: " + what);
         }
     }
     if (errors_.size() != errorsBefore) {

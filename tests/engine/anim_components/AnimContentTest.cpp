@@ -26,9 +26,10 @@ protected:
         TypeRegistry::Instance().Ensure<EventReceiver>();
         TypeRegistry::Instance().Ensure<CurveHolder>();
     }
+    // An error that starts with `fragment`: the file, then the JSON path.
     bool ErrorsContain(const std::string& fragment) const {
         for (const std::string& e : content.Errors())
-            if (e.find(fragment) != std::string::npos) return true;
+            if (e.rfind(fragment, 0) == 0) return true;
         return false;
     }
     Content content{std::filesystem::path(SW_SOURCE_DIR) / "tests/scenarios/anim", world};
@@ -70,7 +71,7 @@ TEST_F(AnimContent, AuthoringErrorsNameTheFileAndTheJsonPath) {
         << ::testing::PrintToString(content.Errors());
 
     EXPECT_FALSE(content.LoadScene("scenes/bad_assets.json"));
-    EXPECT_TRUE(ErrorsContain("controllers/unlisted_clip.json: Data: states[0].clip: expected a known clip"))
+    EXPECT_TRUE(ErrorsContain("controllers/unlisted_clip.json: Data.states[0].clip: expected a known clip"))
         << ::testing::PrintToString(content.Errors());
     EXPECT_TRUE(ErrorsContain("clips/bad_track.json: Data.tracks[0].property: expected one of"))
         << ::testing::PrintToString(content.Errors());
