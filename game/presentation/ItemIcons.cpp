@@ -52,4 +52,15 @@ void RegisterItemIcons() {
         sw::Image (*d)(int) = draw;
         sw::ImageRecipes::Register({name, 128, false, {}, [d](glm::ivec2 size, const sw::RecipeValues&) { return d(size.x); }});
     }
+    using K = sw::RecipeParameter::Kind;
+    sw::ImageRecipes::Register({"snow", 256, false,
+                                {{"seed", K::Integer, glm::vec4(1, 0, 0, 0), 0, 16777215}, {"tiles", K::Integer, glm::vec4(4, 0, 0, 0), 0, 64}},
+                                [](glm::ivec2 size, const sw::RecipeValues& v) {
+                                    sw::NoiseLook look;
+                                    look.seed = uint32_t(v[0].x);
+                                    look.tiles = int(v[1].x);
+                                    look.colour = glm::vec3(246, 250, 255) / 255.0f;  // cool white
+                                    look.tint = glm::vec3(6, 3, 0) / 255.0f;          // faintly blue where it dips
+                                    return sw::MakeNoise(size.x, look);
+                                }});
 }

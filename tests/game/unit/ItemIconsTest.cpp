@@ -20,6 +20,12 @@ TEST(ItemIcons, GiftCoinAndLockAreRecipeKindsWithTheirShape) {
         EXPECT_GT(covered, 32 * 32 / 10);
         EXPECT_LT(covered, 32 * 32 * 9 / 10);
     }
+    // The yard's snow: opaque, cool white, bluer than it is red.
+    const sw::Image snow = sw::ImageRecipe::Of("snow", 32).Draw();
+    ASSERT_EQ(snow.width, 32);
+    EXPECT_EQ(snow.rgba[3], 255);
+    EXPECT_GT(snow.rgba[0], 200);
+    EXPECT_GE(snow.rgba[2], snow.rgba[0]);
     // The three differ: each kind draws its own picture.
     EXPECT_NE(sw::ImageRecipe::Of("gift", 32).Draw().rgba, sw::ImageRecipe::Of("coin", 32).Draw().rgba);
     EXPECT_NE(sw::ImageRecipe::Of("coin", 32).Draw().rgba, sw::ImageRecipe::Of("lock", 32).Draw().rgba);
