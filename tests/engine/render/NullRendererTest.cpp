@@ -143,7 +143,8 @@ TEST(ProceduralTextures, SpritesAndGroundHaveTheirShape) {
         worstSeam = std::max(worstSeam, std::abs(int(left[2]) - int(right[2])));
     }
     EXPECT_LT(worstSeam, 12);
-    for (Glyph glyph : {Glyph::Star, Glyph::Arrow, Glyph::Check, Glyph::Plus}) {
+    for (Glyph glyph : {Glyph::Star, Glyph::Arrow, Glyph::Check, Glyph::Plus, Glyph::Gear, Glyph::Speaker, Glyph::SpeakerOff,
+                        Glyph::Vibrate, Glyph::VibrateOff}) {
         Image img = MakeGlyph(glyph, 32);
         int covered = 0;
         for (size_t i = 3; i < img.rgba.size(); i += 4) covered += img.rgba[i] > 128;

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"Both", R"({"file": "a.png", "procedural": {"kind": "circle"}})",
                     R"(expected either "file" or "procedural", found both)"},
         TextureCase{"UnknownKind", R"({"procedural": {"kind": "plaid"}})",
-                    R"(procedural.kind: expected one of arrow, check, circle, noise, plus, ring, rounded_box, soft_disc, star, tiles, found the string "plaid")"},
+                    R"(procedural.kind: expected one of arrow, check, circle, gear, noise, plus, ring, rounded_box, soft_disc, speaker, speaker_off, star, tiles, vibrate, vibrate_off, found the string "plaid")"},
         TextureCase{"UnknownParameter", R"({"procedural": {"kind": "ring", "radius": 3}})",
                     R"(procedural.radius: expected a parameter of ring (size, color, thickness), found "radius")"},
         TextureCase{"OutOfRange", R"({"procedural": {"kind": "ring", "thickness": 0}})",
