@@ -45,7 +45,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %zu problem(s)\n", ok ? "content ok" : "content has errors", problems.size());
         return ok ? 0 : 1;
     }
+#ifdef __EMSCRIPTEN__
+    // The page runs the frames after main has given up its stack: the engine lives on the heap.
+    sw::Engine& engine = *new sw::Engine(cl.options);
+#else
     sw::Engine engine(cl.options);
+#endif
     ConfigureGame(engine);
     return engine.Run();
 }

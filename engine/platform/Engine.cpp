@@ -11,6 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/platform/WebPage.h"
+#endif
+
 #include "engine/anim/AnimSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/RecordingMixer.h"
@@ -94,9 +100,14 @@ Engine::~Engine() {
 }
 
 std::string Engine::DefaultDataDir(const AppIdentity& app) {
+#ifdef __EMSCRIPTEN__
+    (void)app;
+    return web::kSaveDir;
+#else
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/" + app.dataDirName;
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/" + app.dataDirName;
     return "./" + app.dataDirName + "-data";
+#endif
 }
 
 std::string Engine::FindContentDir(const AppIdentity& app) {
@@ -182,6 +193,9 @@ bool Engine::Init() {
         w.AddService<Mixer>(std::make_unique<SdlMixer>());
         w.AddService<Vibrator>(std::make_unique<SdlVibrator>());
         SDL_SetEventFilter(&AppEventFilter, &w);
+#ifdef __EMSCRIPTEN__
+        web::WatchPage(w);
+#endif
     }
 
     w.Service<Mixer>()->SetFileRoot(options_.contentDir);
@@ -239,42 +253,56 @@ bool Engine::PumpEvents() {
 
 void Engine::RunFrames() {
     using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    const bool windowed = platform_->sdlVideo;
     // A window plays in real time, except with --frames: a numbered frame then always
     // shows the same picture (fixed 1/60 s steps, as headless).
-    const bool realTime = windowed && options_.frames < 0;
+    realTime_ = platform_->sdlVideo && options_.frames < 0;
+    lastFrame_ = clock::now();
     // Without vsync a window would draw as fast as it can; no frame is started sooner
     // than the display can show it (a little slack keeps vsync's own pace untouched).
     const auto framePeriod = std::chrono::duration_cast<clock::duration>(
         std::chrono::duration<double>(1.0 / (displayHz_ > 0 ? displayHz_ : 60)) - std::chrono::microseconds(500));
-    for (long frame = 0;; ++frame) {
-        if (options_.frames >= 0 && frame >= options_.frames) break;
-        if (options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9) break;
-        if (gQuitSignal != 0) {
-            Log::Info(std::string("quitting on ") + strsignal(gQuitSignal));
-            break;
-        }
+    for (;;) {
         const auto frameStart = clock::now();
-        if (!PumpEvents()) break;
-        if (replay_) replay_->Deliver(world_->clock().time, *world_->Service<InputState>());
-        if (beforeFrame) beforeFrame(*world_);
-        float dt = options_.headlessFrameSeconds;
-        auto now = clock::now();
-        if (realTime) dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        auto t0 = clock::now();
-        world_->Step(dt);
-        RecordFrameCost(std::max(0.0, std::chrono::duration<double>(clock::now() - t0).count() -
-                                          world_->lastRenderSeconds()) * 1e6);
-        if (windowed) platform_->window.Swap();
-        if (world_->lastSceneLoadFailed()) {
-            Log::Error("content failed to load; stopping");
-            contentFailed_ = true;
-            break;
-        }
-        if (realTime) std::this_thread::sleep_until(frameStart + framePeriod);
+        if (!StepFrame()) break;
+        if (realTime_) std::this_thread::sleep_until(frameStart + framePeriod);
     }
+}
+
+bool Engine::StepFrame() {
+    using clock = std::chrono::steady_clock;
+    if (options_.frames >= 0 && frame_ >= options_.frames) return false;
+    if (options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9) return false;
+    if (gQuitSignal != 0) {
+        Log::Info(std::string("quitting on ") + strsignal(gQuitSignal));
+        return false;
+    }
+    if (!PumpEvents()) return false;
+    if (replay_) replay_->Deliver(world_->clock().time, *world_->Service<InputState>());
+    if (beforeFrame) beforeFrame(*world_);
+    float dt = options_.headlessFrameSeconds;
+    auto now = clock::now();
+    if (realTime_) dt = std::chrono::duration<float>(now - lastFrame_).count();
+    lastFrame_ = now;
+    auto t0 = clock::now();
+    world_->Step(dt);
+    RecordFrameCost(std::max(0.0, std::chrono::duration<double>(clock::now() - t0).count() -
+                                      world_->lastRenderSeconds()) * 1e6);
+    if (platform_->sdlVideo) platform_->window.Swap();
+    ++frame_;
+#ifdef __EMSCRIPTEN__
+    // The store commits to the page's memory; every few seconds what changed goes on to
+    // the browser's storage, so the autosave survives a tab that is killed.
+    if (now - lastPersist_ > std::chrono::seconds(2)) {
+        lastPersist_ = now;
+        web::PersistSave();
+    }
+#endif
+    if (world_->lastSceneLoadFailed()) {
+        Log::Error("content failed to load; stopping");
+        contentFailed_ = true;
+        return false;
+    }
+    return true;
 }
 
 void Engine::RecordFrameCost(double us) {
@@ -343,6 +371,21 @@ int Engine::Run() {
     if (!world_ && !Init()) {
         contentFailed_ = true;
     } else if (LoadFirstScene()) {
+#ifdef __EMSCRIPTEN__
+        // The browser calls each frame when it draws; Run never returns, the engine lives
+        // as long as the page.
+        realTime_ = true;
+        lastFrame_ = lastPersist_ = std::chrono::steady_clock::now();
+        emscripten_set_main_loop_arg(
+            [](void* self) {
+                auto* engine = static_cast<Engine*>(self);
+                if (engine->StepFrame()) return;
+                emscripten_cancel_main_loop();
+                engine->Finish();
+                web::PersistSave();
+            },
+            this, 0, 1);
+#endif
         RunFrames();
         const bool finished = Finish();  // saving, screenshot and report all done
         return contentFailed_ || !finished ? 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Sets up a world with its services, loads the first scene and runs frames, headless
 // (fixed frame time, no window, no audio device) or in an SDL window.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -81,6 +82,8 @@ public:
 private:
     bool LoadFirstScene();
     void RunFrames();
+    // One frame: input, the world's step, the picture; false when the run should end.
+    bool StepFrame();
     bool PumpEvents();
     // Quits the world and writes what was asked for; false when something was not saved
     // or not written.
@@ -97,6 +100,10 @@ private:
     double costSum_ = 0.0, costMax_ = 0.0;
     uint64_t costFrames_ = 0;
     bool quit_ = false;
+    long frame_ = 0;
+    bool realTime_ = false;
+    std::chrono::steady_clock::time_point lastFrame_;
+    std::chrono::steady_clock::time_point lastPersist_;  // web: when the save last went to storage
     int displayHz_ = 0;  // 0: unknown
     struct Signals;
     std::unique_ptr<Signals> signals_;
