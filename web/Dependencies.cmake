@@ -30,4 +30,7 @@ set(STB_INCLUDE ${SW_WEB_PREFIX}/include)
 
 # Authoring errors are thrown and caught at each callback's boundary, in the page too.
 add_compile_options(-fexceptions)
+# The web toolchain's standard library has coroutines under std::experimental only (see
+# engine/time/Routine.h); its compiler warns on every coroutine that it will drop them.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

@@ -40,7 +40,8 @@ public:
     ObjectReader(const json& value, std::string path, std::initializer_list<const char*> fields)
         : value_(value), path_(std::move(path)) {
         if (!value.is_object()) Fail(path_, "expected an object, found " + Describe(value));
-        for (const auto& [key, unused] : value.items()) {
+        for (const auto& item : value.items()) {
+            const std::string& key = item.key();
             if (std::find_if(fields.begin(), fields.end(), [&](const char* f) { return key == f; }) == fields.end())
                 Fail(Path(key), "unknown field");
         }

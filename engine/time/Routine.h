@@ -2,7 +2,20 @@
 // Timed routines as C++20 coroutines. A routine belongs to an owner (a behaviour); its
 // first step runs inside Start, later steps after each wait: seconds of game time, the
 // next frame, the end of the frame, or until a condition holds (checked once a frame).
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// Older standard libraries (the web toolchain's) have coroutines under std::experimental
+// only; the compiler accepts them under std once they are named there.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>

@@ -46,7 +46,9 @@ private:
     void MakeDisabledObjectsChildren();
     static Pool* Create(const PooledBehaviour& prefab, int32_t count);
     struct Key {
-        size_t operator()(sw::ObjectId id) const noexcept { return (size_t(id.index) << 32) ^ id.generation; }
+        size_t operator()(sw::ObjectId id) const noexcept {
+            return std::hash<uint64_t>{}((uint64_t(id.index) << 32) ^ id.generation);
+        }
     };
     // Template (by identity) to its pool.
     static std::unordered_map<sw::ObjectId, sw::Ref<Pool>, Key>& Registry();
