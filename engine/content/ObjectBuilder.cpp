@@ -197,13 +197,13 @@ void ObjectBuilder::ReadComponents(const json& list, GameObject& go, TemplateCom
 
 void ObjectBuilder::ReadComponent(const json& entry, GameObject& go, TemplateComponents* existing) {
     if (!entry.is_object()) return ctx_.Error("expected a component object, found " + JsonKind(entry));
-    auto typeIt = entry.find("type");
-    if (typeIt == entry.end()) return ctx_.Error("expected a \"type\" naming the component, found nothing");
+    if (!entry.contains("type")) return ctx_.Error("expected a \"type\" naming the component, found nothing");
+    const json& typeValue = entry.at("type");
     const TypeInfo* type = nullptr;
     {
         ScopedPath p(ctx_, "type");
-        if (!typeIt->is_string()) return ctx_.Error("expected a component type, found " + JsonKind(*typeIt));
-        const std::string name = typeIt->get<std::string>();
+        if (!typeValue.is_string()) return ctx_.Error("expected a component type, found " + JsonKind(typeValue));
+        const std::string name = typeValue.get<std::string>();
         type = TypeRegistry::Instance().Find(name);
         if (!type) return ctx_.Error("expected a component type, found \"" + name + "\"");
         if (type->isAsset) return ctx_.Error("expected a component type, found the asset type \"" + name + "\"");

@@ -352,11 +352,11 @@ glm::vec3 PhysicsWorld::MoveCharacter(ColliderId self, glm::vec3 from, glm::vec3
             const uint32_t stamp = NextStamp();
             candidates_.clear();
             grid_.Query(mover.Bounds(), [&](uint32_t index) {
-                const Proxy& p = proxies_[index];
-                if (p.stamp == stamp) return;
-                p.stamp = stamp;
-                if (index == self.index || p.trigger) return;
-                if (myBody != kNone && p.body == myBody) return;
+                const Proxy& near = proxies_[index];
+                if (near.stamp == stamp) return;
+                near.stamp = stamp;
+                if (index == self.index || near.trigger) return;
+                if (myBody != kNone && near.body == myBody) return;
                 candidates_.push_back(index);
             });
             std::sort(candidates_.begin(), candidates_.end());

@@ -240,7 +240,7 @@ bool Engine::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     glm::ivec2 size = platform_->window.DrawableSize();
                     input->SetScreenSize(size.x, size.y);
-                    world_->Service<RenderSystem>()->SetViewport(size.x, size.y);
+                    if (auto* rs = world_->Service<RenderSystem>()) rs->SetViewport(size.x, size.y);
                 }
                 break;
             default: break;

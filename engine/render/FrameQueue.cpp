@@ -84,7 +84,7 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         if (outlineBatches.empty() || outlineBatches.back().mesh != d.mesh)
             outlineBatches.push_back({d.mesh, oi, 0});
         outlineBatches.back().count++;
-        triangles += meshes.Get(d.mesh)->triangles;
+        if (const MeshInfo* m = meshes.Get(d.mesh)) triangles += m->triangles;
         ++oi;
     }
 }

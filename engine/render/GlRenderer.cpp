@@ -587,7 +587,7 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             glVertexAttribDivisor(8, 1);
             glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
             glDisableVertexAttribArray(8);
-            draw(meshes_.Get(b.mesh)->triangles * int(b.count));
+            if (const MeshInfo* info = meshes_.Get(b.mesh)) draw(info->triangles * int(b.count));
         }
         glCullFace(GL_BACK);
     }

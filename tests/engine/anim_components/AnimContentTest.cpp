@@ -58,7 +58,9 @@ TEST_F(AnimContent, SceneAnimatesWithControllerAndClipAssets) {
     // The crate played its default clip on its own.
     EXPECT_FLOAT_EQ(crate->transform().Find("Box")->localPosition().x, 1.0f);
     EXPECT_EQ(crate->GetComponent<EventReceiver>()->ticks, 1);
-    EXPECT_FALSE(crate->GetComponent<Animation>()->isPlaying());
+    const Animation* crateAnimation = crate->GetComponent<Animation>();
+    ASSERT_NE(crateAnimation, nullptr);
+    EXPECT_FALSE(crateAnimation->isPlaying());
 
     const AnimationCurve& curve = world.Find("Shaper")->GetComponent<CurveHolder>()->Curve;
     EXPECT_NEAR(curve.Evaluate(1.0f), 1.0f, 1e-5f);

@@ -24,6 +24,7 @@ TEST_F(AnimWorld, LegacyAnimationPlaysItsDefaultClip) {
 
     GameObject* crate = world.Instantiate(*tmpl);  // plays automatically once enabled
     auto* animation = crate->GetComponent<Animation>();
+    ASSERT_NE(animation, nullptr);
     auto* receiver = crate->GetComponent<EventReceiver>();
     Transform& box = *crate->transform().Find("Box");
     EXPECT_TRUE(animation->IsPlaying("drop"));

@@ -135,9 +135,9 @@ TEST_P(ContentErrors, SceneLoadFailsWithFileAndJsonPathInEveryMessage) {
     EXPECT_TRUE(AwakeLog().empty()) << "a scene with errors is never activated";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ContentErrors, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Table, ContentErrors, ::testing::ValuesIn(kCases), [](const auto& testInfo) {
     std::string n;
-    for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : std::string(testInfo.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n;
 });
 

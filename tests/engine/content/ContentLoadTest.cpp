@@ -131,6 +131,7 @@ TEST_F(ContentLoad, TemplatesPlacedInsideTemplatesRemapThroughEveryCopy) {
 TEST_F(ContentLoad, ListsOfReferencesAndSharedAssetsResolve) {
     ASSERT_TRUE(content.LoadScene("scenes/village.json")) << ::testing::PrintToString(content.Errors());
     auto* spawner = Get("Spawner").GetComponent<CtMover>();
+    ASSERT_NE(spawner, nullptr);
     EXPECT_FALSE(spawner->enabled());
     EXPECT_FALSE(spawner->isActiveAndEnabled());
     ASSERT_EQ(spawner->Slots.size(), 3u);

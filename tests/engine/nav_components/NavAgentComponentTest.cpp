@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AgentDetour,
                          testing::Values(DetourCase{"WallNoStop", NavObstacleShape::Box, 0.0f},
                                          DetourCase{"WallStopShort", NavObstacleShape::Box, 1.5f},
                                          DetourCase{"Pillar", NavObstacleShape::Cylinder, 0.5f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(NavScene, RemainingDistanceIsThePathLengthAtOnceAndFallsAsTheAgentWalks) {
     Ground(-8, 8);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                            [](NavAgent& a) { a.gameObject().SetActive(true); }},
                     Switch{"ComponentDisabled", [](NavAgent& a) { a.SetEnabled(false); },
                            [](NavAgent& a) { a.SetEnabled(true); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(NavScene, StopWarpAndMovesByHand) {
     Ground(-8, 8);

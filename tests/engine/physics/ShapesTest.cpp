@@ -89,8 +89,8 @@ TEST_P(ShapeOverlap, MatchesTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShapeOverlap, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<OverlapCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<OverlapCase>& testInfo) {
+                             std::string name = testInfo.param.name;
                              for (char& ch : name) {
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

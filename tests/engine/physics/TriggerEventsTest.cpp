@@ -174,8 +174,8 @@ TEST_P(TriggerScenario, ProducesExactlyTheExpectedEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TriggerScenario, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<Scenario>& testInfo) {
+                             std::string name = testInfo.param.name;
                              for (char& ch : name) {
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

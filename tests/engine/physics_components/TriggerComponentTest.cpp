@@ -137,11 +137,11 @@ TEST_P(TriggerComponents, TellsBothObjectsExactlyWhatTheStepFound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TriggerComponents, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Table, TriggerComponents, testing::ValuesIn(kCases), [](const auto& testInfo) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p)
+    for (const char* p = testInfo.param.name; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
-    return n.substr(0, 60) + std::to_string(info.index);
+    return n.substr(0, 60) + std::to_string(testInfo.index);
 });
 
 TEST_F(PhysicsScene, HandlersDuringDispatchDoNotChangeTheStepTheyAreCalledFrom) {

@@ -61,6 +61,7 @@ TEST_F(Components, SharedMaterialsInstancesAndMaterialAssets) {
 
     // A clone copies the fields (so it looks the same) but starts on a shared material.
     MeshRenderer* clone = world.Instantiate(*a);
+    ASSERT_NE(clone, nullptr);
     EXPECT_FALSE(clone->hasMaterialInstance());
     EXPECT_EQ(clone->activeMaterial()->colour, glm::vec4(1, 0, 0, 1));
 
@@ -307,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(file: expected a path inside the content folder, found ".." in "../../etc/passwd")"},
         TextureCase{"AbsoluteFile", R"({"file": "/etc/passwd"})",
                     R"(file: expected a path relative to the content folder, found the absolute path "/etc/passwd")"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ModelAssets, PartsBuildOnceAndBadPartsNameTheirPath) {
     ModelAsset m;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -120,7 +121,9 @@ protected:
     }
     std::string Output() {
         std::ifstream in(dir_ / "out.txt");
-        return {std::istreambuf_iterator<char>(in), {}};
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     fs::path binary_, dir_;
 };

@@ -86,7 +86,9 @@ protected:
 
 TEST_F(ShowroomUi, PanelBarAndButtonShowTheirColoursAndTheBarItsFillAmount) {
     RectTransform& fill = Rect("ShowroomUI/Panel/BarTrack/Fill");
-    const float amount = fill.gameObject().GetComponent<UiImage>()->fillAmount;
+    const UiImage* fillImage = fill.gameObject().GetComponent<UiImage>();
+    ASSERT_NE(fillImage, nullptr);
+    const float amount = fillImage->fillAmount;
     ASSERT_FLOAT_EQ(amount, 0.6f);
     const glm::vec3 green(0.3f, 0.67f, 0.43f), track(0.86f, 0.89f, 0.94f);
     // Filled up to the amount, the track beyond it; the corners are rounded, so sample

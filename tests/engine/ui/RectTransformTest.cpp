@@ -57,7 +57,7 @@ TEST_P(RectTable, ScreenRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RectTable, ::testing::ValuesIn(kRects),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(UiWorld, NestedRectsAnchorInTheirParentAndFollowAScreenResize) {
     Canvas* canvas = MakeCanvas("Canvas");

@@ -80,7 +80,7 @@ protected:
 
     void SetScreen(int w, int h) {
         input->SetScreenSize(w, h);
-        world.Service<RenderSystem>()->SetViewport(w, h);
+        if (auto* rs = world.Service<RenderSystem>()) rs->SetViewport(w, h);
     }
 
     Canvas* MakeCanvas(const char* name, int sortingOrder = 0, float match = 0.0f) {
