@@ -14,6 +14,7 @@
 #include "engine/nav/NavAgents.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"
@@ -41,6 +42,7 @@ public:
     int next = 0;
     void Update() override {
         auto* agent = gameObject().GetComponent<sw::NavAgent>();
+        if (!agent) return;
         if (agent->remainingDistance() <= agent->stoppingDistance + 0.01f) agent->SetDestination(Corner(++next));
     }
     static void Describe(sw::Schema<Wander>&) {}
@@ -61,7 +63,7 @@ SW_DEFINE_TYPE(Circle)
 
 void BM_PhysicsStepOfAYardThroughComponents(benchmark::State& state) {
     sw::World world;
-    sw::InstallPhysics(world);
+    sw::InstallNav(world);
     world.BeginScene(1, "bench");
     sw::GameObject* ground = world.CreateObject("Ground");
     ground->transform().SetPosition({0, -0.5f, 0});

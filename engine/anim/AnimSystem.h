@@ -17,6 +17,7 @@ class AnimSystem final : public WorldSystem {
 public:
     // Walks a snapshot: players enabled during the pass start next frame, players
     // disabled during it are skipped.
+    Phase phase() const override { return Phase::Animation; }
     void Animate(World& world, float dt) override;
 
     void Add(AnimPlayer& player);

@@ -41,6 +41,13 @@ World::~World() {
     while (!owned_.empty()) owned_.pop_back();
 }
 
+void World::AddSystem(WorldSystem& system) {
+    // After every service of the same or an earlier phase.
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), system.phase(),
+                               [](Phase p, const WorldSystem* s) { return p < s->phase(); });
+    systems_.insert(at, &system);
+}
+
 // ---------------------------------------------------------------- objects
 
 GameObject* World::NewObject(std::string name, Transform* parent, int scene) {

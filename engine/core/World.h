@@ -20,10 +20,18 @@ namespace sw {
 class World;
 struct CloneMap;
 
-// A service that takes part in the frame. Hooks run in the order services were added.
+// The phases of a frame, in the order the services of each hook run. A service names its
+// phase; services of one phase run in the order they were added. The order is written
+// here so that installing services in another order never changes a frame: agents move
+// before physics looks at poses, animation before the UI lays out what it moved, the UI
+// before rendering draws it.
+enum class Phase : uint8_t { Input, GameUpdate, Agents, Physics, Animation, Ui, Render };
+
+// A service that takes part in the frame. Each hook runs over the services in phase order.
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    virtual Phase phase() const = 0;
     virtual void DeliverInput(World&) {}       // first thing in a frame: pointer events of pumped input
     virtual void FixedStep(World&) {}          // after every FixedUpdate of a physics step
     virtual void Animate(World&, float) {}     // after delayed calls, before LateUpdate
@@ -59,7 +67,7 @@ public:
         T* raw = s.get();
         services_[std::type_index(typeid(T))] = raw;
         if constexpr (std::is_polymorphic_v<T>)
-            if (auto* sys = dynamic_cast<WorldSystem*>(raw)) systems_.push_back(sys);
+            if (auto* sys = dynamic_cast<WorldSystem*>(raw)) AddSystem(*sys);
         owned_.push_back(std::unique_ptr<void, void (*)(void*)>(s.release(), [](void* p) { delete static_cast<T*>(p); }));
         return raw;
     }
@@ -68,7 +76,7 @@ public:
     T* AttachService(T* s) {
         services_[std::type_index(typeid(T))] = s;
         if constexpr (std::is_polymorphic_v<T>)
-            if (auto* sys = dynamic_cast<WorldSystem*>(s)) systems_.push_back(sys);
+            if (auto* sys = dynamic_cast<WorldSystem*>(s)) AddSystem(*sys);
         return s;
     }
     template <class T>
@@ -175,6 +183,7 @@ private:
     friend class GameObject;
     friend class Behaviour;
     friend class Transform;
+    void AddSystem(WorldSystem& system);
     GameObject* NewObject(std::string name, Transform* parent, int scene);
     void SetActive(GameObject& go, bool value);
     void Propagate(GameObject& go);
@@ -222,7 +231,7 @@ private:
     SceneLoader sceneLoader_;
 
     std::unordered_map<std::type_index, void*> services_;
-    std::vector<WorldSystem*> systems_;
+    std::vector<WorldSystem*> systems_;  // in phase order
     std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace sw {
 
@@ -145,8 +146,25 @@ void NavSystem::FixedStep(World& world) {
         if (NavAgent* a = r.Get(); a && agents_->IsValid(a->id_)) WriteBack(*a);
 }
 
+NavSystem::~NavSystem() {
+    if (physics_ && physics_->surface() == this) physics_->SetSurface(nullptr);
+}
+
+void NavSystem::ConstrainBodiesOf(PhysicsSystem& physics) {
+    physics_ = &physics;
+    physics.SetSurface(this);
+}
+
+glm::vec3 NavSystem::MoveAlongSurface(glm::vec3 from, glm::vec3 to) {
+    NavMesh* mesh = Mesh();
+    return mesh ? mesh->MoveAlongSurface(from, to) : to;
+}
+
 void InstallNav(World& world) {
-    if (!world.Service<NavSystem>()) world.AddService(std::make_unique<NavSystem>(world));
+    if (world.Service<NavSystem>()) return;
+    // Physics first: it is destroyed after navigation, which clears its hook on the way out.
+    PhysicsSystem& physics = InstallPhysics(world);
+    world.AddService(std::make_unique<NavSystem>(world))->ConstrainBodiesOf(physics);
 }
 
 }  // namespace sw

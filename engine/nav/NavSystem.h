@@ -1,7 +1,8 @@
 #pragma once
 // The world's navigation service: owns the scene's navmesh and the agents walking it.
-// Agents move in the physics step (before the physics service looks at poses, so their
-// trigger events come in the same step), and their poses are written to their objects.
+// Agents move in the physics step (their phase comes before the physics service looks at
+// poses, so their trigger events come in the same step), and their poses are written to
+// their objects. It is also the surface the physics service keeps character bodies on.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,16 +11,27 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavAgents.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/SurfaceConstraint.h"
 
 namespace sw {
 
 class NavAgent;
 class NavMeshBuilder;
+class PhysicsSystem;
 
-class NavSystem final : public WorldSystem {
+class NavSystem final : public WorldSystem, public SurfaceConstraint {
 public:
     explicit NavSystem(World& world) : world_(world) {}
+    ~NavSystem() override;
+    NavSystem(const NavSystem&) = delete;
+    NavSystem& operator=(const NavSystem&) = delete;
 
+    // Becomes the surface of this physics service (which must outlive it).
+    void ConstrainBodiesOf(PhysicsSystem& physics);
+    bool HasSurface() override { return Mesh() != nullptr; }
+    glm::vec3 MoveAlongSurface(glm::vec3 from, glm::vec3 to) override;
+
+    Phase phase() const override { return Phase::Agents; }
     void FixedStep(World& world) override;
 
     // The mesh, built first if a builder asked for one since; null when there is none.
@@ -45,6 +57,7 @@ private:
     void WriteBack(NavAgent& agent);
 
     World& world_;
+    PhysicsSystem* physics_ = nullptr;
     Ref<NavMeshBuilder> builder_;
     bool buildPending_ = false;
     std::string buildError_;
@@ -54,7 +67,8 @@ private:
     std::vector<Ref<NavAgent>> list_;  // enabled agent components
 };
 
-// Adds the navigation service to a world; calling it again does nothing.
+// Adds the physics service if missing, then the navigation service, which keeps the
+// character bodies on its navmesh; calling it again does nothing.
 void InstallNav(World& world);
 
 }  // namespace sw

@@ -3,10 +3,9 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/nav/NavMesh.h"
-#include "engine/nav/NavSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/SurfaceConstraint.h"
 
 namespace sw {
 
@@ -36,9 +35,9 @@ Collider* CharacterBody::MoverCollider() {
 
 void CharacterBody::Move(glm::vec3 delta) {
     Transform& self = transform();
-    NavSystem* nav = world().Service<NavSystem>();
-    NavMesh* mesh = nav ? nav->Mesh() : nullptr;
     PhysicsSystem* physics = world().Service<PhysicsSystem>();
+    SurfaceConstraint* surface = physics ? physics->surface() : nullptr;
+    if (surface && !surface->HasSurface()) surface = nullptr;
     Collider* collider = physics ? MoverCollider() : nullptr;
     if (collider) {
         physics->PushPose(*collider);
@@ -51,17 +50,17 @@ void CharacterBody::Move(glm::vec3 delta) {
     const glm::vec3 from = moved.position();
     glm::vec3 last = from;
     auto onMesh = [&](glm::vec3 p) {
-        const glm::vec3 q = mesh->MoveAlongSurface(last, p);
+        const glm::vec3 q = surface->MoveAlongSurface(last, p);
         last = {q.x, p.y, q.z};
         return last;
     };
 
     glm::vec3 to;
     if (collider) {
-        to = mesh ? physics->physics().MoveCharacter(collider->id(), from, delta, onMesh)
-                  : physics->physics().MoveCharacter(collider->id(), from, delta);
+        to = surface ? physics->physics().MoveCharacter(collider->id(), from, delta, onMesh)
+                     : physics->physics().MoveCharacter(collider->id(), from, delta);
     } else {
-        to = mesh ? onMesh(from + delta) : from + delta;
+        to = surface ? onMesh(from + delta) : from + delta;
     }
     self.SetPosition(self.position() + (to - from));
 }

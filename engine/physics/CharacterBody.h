@@ -1,6 +1,6 @@
 #pragma once
 // The player's body: moves its object by a delta, sliding along solid colliders and
-// staying on the scene's navmesh when there is one.
+// staying on the walkable surface the physics service was given (the scene's navmesh).
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
@@ -15,7 +15,7 @@ class CharacterBody : public Body {
 public:
     // Moves now. Uses the first enabled sphere or capsule collider of this object (or
     // below it) to slide; without one the object simply moves, still bounded by the
-    // navmesh. The height follows the delta; the navmesh bounds only the ground plane.
+    // surface. The height follows the delta; the surface bounds only the ground plane.
     void Move(glm::vec3 delta);
 
     static void Describe(Schema<CharacterBody>& s) { s.Base<Body>(); }

@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavSystem.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 
@@ -132,9 +131,9 @@ void PhysicsSystem::Tell(World& world, Collider& target, Collider& other, bool e
     }
 }
 
-void InstallPhysics(World& world) {
-    InstallNav(world);
-    if (!world.Service<PhysicsSystem>()) world.AddService(std::make_unique<PhysicsSystem>());
+PhysicsSystem& InstallPhysics(World& world) {
+    if (PhysicsSystem* existing = world.Service<PhysicsSystem>()) return *existing;
+    return *world.AddService(std::make_unique<PhysicsSystem>());
 }
 
 }  // namespace sw

@@ -16,11 +16,13 @@ namespace sw {
 
 class Body;
 class Collider;
+class SurfaceConstraint;
 
 class PhysicsSystem final : public WorldSystem {
 public:
     explicit PhysicsSystem(float cellSize = 2.0f) : physics_(cellSize) {}
 
+    Phase phase() const override { return Phase::Physics; }
     void FixedStep(World& world) override;
 
     PhysicsWorld& physics() { return physics_; }
@@ -38,6 +40,11 @@ public:
 
     // Brings one collider (its pose, its body) up to date now, for moves between steps.
     void PushPose(Collider& collider);
+
+    // The ground character bodies stay on; null (the default) leaves them free. The
+    // installer keeps it alive while it is set and clears it before it goes.
+    void SetSurface(SurfaceConstraint* surface) { surface_ = surface; }
+    SurfaceConstraint* surface() const { return surface_; }
 
     BodyId CreateBody() { return physics_.CreateBody(); }
     void DestroyBody(BodyId id) { physics_.DestroyBody(id); }
@@ -59,13 +66,13 @@ private:
     void Tell(World& world, Collider& target, Collider& other, bool enter);
 
     PhysicsWorld physics_;
+    SurfaceConstraint* surface_ = nullptr;
     std::vector<Entry> entries_;
     std::vector<TriggerEvent> events_;       // this step's events, kept while handlers run
     std::vector<Ref<Behaviour>> listeners_;  // the behaviours of one object, as of the call
 };
 
-// Adds the navigation service (agents move before the physics step looks at poses) and
-// the physics service to a world; calling it again does nothing.
-void InstallPhysics(World& world);
+// Adds the physics service to a world (calling it again does nothing) and returns it.
+PhysicsSystem& InstallPhysics(World& world);
 
 }  // namespace sw

@@ -47,6 +47,7 @@ public:
     // Where texture files are read from; by default the world's content folder.
     void SetContentRoot(std::filesystem::path root) { contentRoot_ = std::move(root); }
 
+    Phase phase() const override { return Phase::Render; }
     void Render(World& world) override;
 
     // ---- components while enabled ----

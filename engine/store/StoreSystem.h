@@ -12,6 +12,8 @@ class StoreSystem : public WorldSystem {
 public:
     explicit StoreSystem(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
     SettingsStore& store() { return *store_; }
+    // Saved values are game state: the store stands with the game's own update.
+    Phase phase() const override { return Phase::GameUpdate; }
     void EndFrame(World&) override { CommitIfChanged(); }
     // Losing focus or quitting may be the last chance to save: a store waiting to retry
     // its file tries again at once.

@@ -41,6 +41,7 @@ public:
     void PointerDown(glm::vec2 pixel);
     void PointerUp(glm::vec2 pixel);
 
+    Phase phase() const override { return Phase::Ui; }
     void DeliverInput(World& world) override;
     void Submit(World& world, Renderer& renderer) override;
 

@@ -12,6 +12,7 @@
 #include "engine/physics/Body.h"
 #include "engine/physics/CharacterBody.h"
 #include "engine/physics/Collider.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 
@@ -38,7 +39,7 @@ class PhysicsScene : public ::testing::Test {
 public:  // table-driven tests drive a fixture of their own
     void SetUp() override {
         RegisterPhysicsTypes();
-        InstallPhysics(world);
+        InstallNav(world);
         world.BeginScene(1, "physics");
     }
 

@@ -3,6 +3,8 @@
 #include "PhysicsComponentSupport.h"
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "engine/content/Content.h"
 #include "engine/nav/NavAgent.h"
@@ -20,23 +22,31 @@ public:
         RegisterNavTypes();
         TypeRegistry::Instance().Ensure<TriggerLog>();
         ASSERT_TRUE(content.LoadScene("scenes/yard.json")) << ::testing::PrintToString(content.Errors());
-        for (const char* name : {"DropZone", "Player"}) world.Find(name)->GetComponent<TriggerLog>()->log = &log;
+        for (const char* name : {"DropZone", "Player"}) Get<TriggerLog>(name).log = &log;
+    }
+    // The component of an authored object; a missing one fails the test.
+    template <class T>
+    T& Get(const char* objectName) {
+        GameObject* go = world.Find(objectName);
+        T* c = go ? go->GetComponent<T>() : nullptr;
+        if (!c) throw std::runtime_error(std::string("no ") + T::StaticType().name + " on " + objectName);
+        return *c;
     }
     Content content{std::filesystem::path(SW_SOURCE_DIR) / "tests/scenarios/physics", world};
 };
 
 TEST_F(YardScene, AuthoredFieldsAreRead) {
-    auto* zone = world.Find("DropZone")->GetComponent<BoxCollider>();
+    auto* zone = &Get<BoxCollider>("DropZone");
     EXPECT_TRUE(zone->isTrigger);
     EXPECT_EQ(zone->size, glm::vec3(3, 1, 2));
     EXPECT_EQ(zone->center, glm::vec3(0, 0.5f, 0));
-    auto* capsule = world.Find("Player")->GetComponent<CapsuleCollider>();
+    auto* capsule = &Get<CapsuleCollider>("Player");
     EXPECT_FLOAT_EQ(capsule->radius, 0.4f);
     EXPECT_FLOAT_EQ(capsule->height, 1.8f);
-    auto* pine = world.Find("Pine")->GetComponent<NavObstacle>();
+    auto* pine = &Get<NavObstacle>("Pine");
     EXPECT_EQ(pine->shape, NavObstacleShape::Cylinder);
     EXPECT_FLOAT_EQ(pine->radius, 0.8f);
-    auto* agent = world.Find("Worker")->GetComponent<NavAgent>();
+    auto* agent = &Get<NavAgent>("Worker");
     EXPECT_FLOAT_EQ(agent->speed, 2.5f);
     EXPECT_FLOAT_EQ(agent->acceleration, 10.0f);
     EXPECT_FLOAT_EQ(agent->angularSpeed, 360.0f);
@@ -45,10 +55,10 @@ TEST_F(YardScene, AuthoredFieldsAreRead) {
 }
 
 TEST_F(YardScene, PlayerSlidesPastTheCrateIntoTheZoneAndWorkerWalksAroundThePine) {
-    auto& body = *world.Find("Player")->GetComponent<CharacterBody>();
+    auto& body = Get<CharacterBody>("Player");
     Transform& player = world.Find("Player")->transform();
     player.SetPosition({0.2f, 0, -3});
-    auto* worker = world.Find("Worker")->GetComponent<NavAgent>();
+    auto* worker = &Get<NavAgent>("Worker");
     ASSERT_TRUE(worker->SetDestination({7, 0, 0}));
 
     std::vector<std::string> all;

@@ -357,6 +357,7 @@ TEST_F(Player, TouchStartAndEndReachThePlacesAsStopAndStart) {
 
 }  // namespace
 
+#include "engine/nav/NavSystem.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -369,7 +370,7 @@ protected:
     PlayerController* p = nullptr;
     void SetUp() override {
         Shelves::SetUp();
-        sw::InstallPhysics(*world);
+        sw::InstallNav(*world);
         gift->gameObject().AddComponent<sw::BoxCollider>()->isTrigger = true;
         sw::GameObject* go = world->BeginBuildObject("Player", nullptr, false);
         go->SetTag("Carrier");
