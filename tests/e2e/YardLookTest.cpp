@@ -102,9 +102,11 @@ protected:
     // The frame drawn last, kept under `name`.
     void Take(sw::World& w, const char* name) {
         Shot& s = shots_[name];
-        ASSERT_TRUE(w.Service<sw::Renderer>()->ReadPixels(s.rgba, s.w, s.h));
+        sw::Renderer* renderer = w.Service<sw::Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_TRUE(renderer->ReadPixels(s.rgba, s.w, s.h));
         if (const char* dir = std::getenv("SW_RENDER_SHOTS"))
-            w.Service<sw::Renderer>()->SaveScreenshotPng(std::string(dir) + "/yard_" + name + ".png");
+            renderer->SaveScreenshotPng(std::string(dir) + "/yard_" + name + ".png");
     }
     static glm::vec2 OnScreen(sw::World& w, glm::vec3 p) {
         const glm::vec3 s = sw::Camera::main(w)->WorldToScreenPoint(p, kW, kH);
