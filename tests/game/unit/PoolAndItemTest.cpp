@@ -122,7 +122,10 @@ TEST_F(PoolTest, AskingForTheWrongTypeTakesNothingFromThePool) {
     EXPECT_THROW(t->Get<Carrier>(&shelf->transform(), true), sw::GameError);
     EXPECT_THROW(t->Get<Carrier>(&shelf->transform(), {}, Quat(1, 0, 0, 0), true), sw::GameError);
     EXPECT_EQ(shelf->transform().childCount(), 0u);
-    Pool* pool = world->Find("Pool-Gift")->GetComponent<Pool>();
+    sw::GameObject* poolObject = world->Find("Pool-Gift");
+    ASSERT_NE(poolObject, nullptr);
+    Pool* pool = poolObject->GetComponent<Pool>();
+    ASSERT_NE(pool, nullptr);
     ASSERT_EQ(pool->objects.size(), 1u);  // still queued, still off
     Item* queued = static_cast<Item*>(pool->objects.front().Get());
     EXPECT_FALSE(queued->gameObject().activeSelf());
