@@ -321,10 +321,10 @@ const std::vector<std::string>& Content::BuildScenes() {
     }
     for (size_t i = 0; i < scenes->size(); ++i) {
         const json& s = (*scenes)[i];
-        std::string problem = "expected a scene path, found " + JsonKind(s);
+        std::string pathProblem = "expected a scene path, found " + JsonKind(s);
         std::optional<std::string> norm;
-        if (s.is_string()) norm = NormalizeContentPath(s.get<std::string>(), problem);
-        if (!norm) buildProblems_.push_back("build.json: scenes[" + std::to_string(i) + "]: " + problem);
+        if (s.is_string()) norm = NormalizeContentPath(s.get<std::string>(), pathProblem);
+        if (!norm) buildProblems_.push_back("build.json: scenes[" + std::to_string(i) + "]: " + pathProblem);
         buildScenes_.push_back(norm.value_or(""));
     }
     return buildScenes_;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -146,7 +147,9 @@ TEST(Program, BrokenContentIsReportedWithFileAndPathInPlayAndInTheCheck) {
 
         EXPECT_EQ(RunProgram("--check-content" + content, dir / "check.txt"), 1) << c.name;
         std::ifstream check(dir / "check.txt");
-        const std::string said((std::istreambuf_iterator<char>(check)), {});
+        std::ostringstream checkText;
+        checkText << check.rdbuf();
+        const std::string said = checkText.str();
         EXPECT_NE(said.find(c.message), std::string::npos) << c.name << ": " << said;
         fs::remove_all(dir);
     }
