@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -51,7 +52,9 @@ protected:
     int Run(const std::string& args, const std::string& env = "") { return Wait(Start(args, env)); }
     std::string Output(const std::string& out = "out.txt") {
         std::ifstream in(dir_ / out);
-        return {std::istreambuf_iterator<char>(in), {}};
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     nlohmann::json Report(const char* name = "r.json") {
         std::ifstream in(dir_ / name);
