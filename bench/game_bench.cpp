@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
@@ -169,8 +170,14 @@ void BM_GameFrameSpendAreas(benchmark::State& state) {
         go->transform().SetPosition(at);
         char id[40];
         std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i + 1);
-        go->GetComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse(id);
+        auto* stable = go->GetComponent<sw::StableIdentifier>();
         auto* area = go->GetComponent<BuildArea>();
+        const std::optional<sw::StableId> parsed = sw::StableId::Parse(id);
+        if (!stable || !area || !parsed) {
+            state.SkipWithError("the area template has no identifier or no build area");
+            return;
+        }
+        stable->Value = *parsed;
         area->UnlockTarget = building;
         area->RequiredItems = {{ItemType::Gift1, 1000000}};
         area->DepleteRate = 0.05f;
