@@ -290,7 +290,8 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
         for (BuildArea* a : areas)
             if (a->name() == "GiftFactoryArea") {
                 areaOpen = a->gameObject().activeSelf();
-                factoryUp = a->Target() && dynamic_cast<sw::Behaviour*>(a->Target())->gameObject().activeInHierarchy();
+                auto* target = dynamic_cast<sw::Behaviour*>(a->Target());
+                factoryUp = target && target->gameObject().activeInHierarchy();
             }
     });
     if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
