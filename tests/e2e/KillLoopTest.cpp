@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -265,7 +266,9 @@ TEST(KillLoop, AutoplayKilledAtRandomNeverLosesGround) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const Reached end = read("after the last run");
     std::ifstream scene(std::string(SW_SOURCE_DIR) + "/content/scenes/game.json");
-    const bool hasSleigh = std::string(std::istreambuf_iterator<char>(scene), {}).find("\"Sleigh\"") != std::string::npos;
+    std::ostringstream sceneText;
+    sceneText << scene.rdbuf();
+    const bool hasSleigh = sceneText.str().find("\"Sleigh\"") != std::string::npos;
     if (hasSleigh)
         EXPECT_GE(end.level, 1) << "autoplay completes level 0 across the kills";
     else
