@@ -1,5 +1,6 @@
 // The settings menu and its switches, the carried-items strip, touch indicators, the
 // resource splash and the small scene effects, on the shipped templates.
+#include <stdexcept>
 #include <algorithm>
 
 #include "GameFixture.h"
@@ -62,8 +63,9 @@ protected:
     template <class T>
     T* On(const char* path) {
         sw::GameObject* go = world->Find(path);
-        EXPECT_NE(go, nullptr) << path;
-        return go ? go->GetComponent<T>() : nullptr;
+        T* c = go ? go->GetComponent<T>() : nullptr;
+        if (!c) throw std::runtime_error(std::string("no such component at ") + path);  // fails the test
+        return c;
     }
     // A frame with fingers down at these top-left pixels (1080x1920), by finger id.
     void Fingers(std::initializer_list<std::pair<int, glm::vec2>> down, std::initializer_list<int> up = {}) {
@@ -225,6 +227,7 @@ TEST_F(Presentation, SplashesFlyTheirArcWithinBoundsAndTheLastPutAwayIsReused) {
     EXPECT_EQ(a->gameObject().name(), "choice_" + std::to_string(before + 1));
     for (sw::Transform* t : {a, b}) {
         auto* s = t->gameObject().GetComponent<SplashSolo>();
+        ASSERT_NE(s, nullptr);
         EXPECT_GE(s->time_duration, s->durationRange.x);
         EXPECT_LE(s->time_duration, s->durationRange.y);
         EXPECT_GE(s->point_mid.y, s->heightRange.x);
