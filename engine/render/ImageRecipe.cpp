@@ -107,13 +107,13 @@ void FieldTraits<ImageRecipe>::Read(const nlohmann::json& j, ImageRecipe& v, Rea
     v = {};
     if (j.is_null()) return;
     if (!j.is_object()) return ctx.Error("expected a recipe {\"kind\": ...}, found " + JsonKind(j));
-    auto kindIt = j.find("kind");
     const RecipeKind* kind = nullptr;
     {
         ScopedPath p(ctx, "kind");
-        if (kindIt == j.end()) return ctx.Error("expected one of " + ImageRecipes::Names() + ", found nothing");
-        if (kindIt->is_string()) kind = ImageRecipes::Find(kindIt->get<std::string>());
-        if (!kind) return ctx.Error("expected one of " + ImageRecipes::Names() + ", found " + JsonKind(*kindIt));
+        if (!j.contains("kind")) return ctx.Error("expected one of " + ImageRecipes::Names() + ", found nothing");
+        const nlohmann::json& kindValue = j.at("kind");
+        if (kindValue.is_string()) kind = ImageRecipes::Find(kindValue.get<std::string>());
+        if (!kind) return ctx.Error("expected one of " + ImageRecipes::Names() + ", found " + JsonKind(kindValue));
     }
     ImageRecipe r;
     r.kind = kind;
