@@ -25,6 +25,7 @@
 #include "game/spending/Factory.h"
 #include "game/spending/ResourcePanel.h"
 #include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 
 namespace {
 
@@ -60,27 +61,6 @@ sw::EngineOptions BenchOptions(const char* dataDirName) {
     std::filesystem::remove_all(o.dataDir);
     o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
     return o;
-}
-
-// Steps the world once per iteration: wall time and heap allocations per frame. With
-// SW_ALLOC_TRAP set, every allocation from the 10th frame on calls AllocTrap().
-void MeasureFrames(benchmark::State& state, sw::World& w) {
-    long long allocs = 0;
-    double ns = 0;
-    int64_t frames = 0;
-    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
-    for (auto _ : state) {
-        if (trap && frames == 10) ArmAllocTrap(true);
-        const long long before = AllocCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        w.Step(1.0f / 60.0f);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += AllocCount() - before;
-        ++frames;
-    }
-    ArmAllocTrap(false);
-    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
 }
 
 void BM_GameFrame(benchmark::State& state) {
@@ -120,7 +100,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 120; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
 
-    MeasureFrames(state, w);
+    MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
     state.counters["items_lying"] = lying;
     state.counters["routines"] = static_cast<double>(w.routines().ActiveCount());
     ResetGameStatics();
@@ -203,7 +183,7 @@ void BM_GameFrameSpendAreas(benchmark::State& state) {
         for (const auto& a : feeder->areas) a->resourcePanel->gameObject().SetActive(false);
     for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
 
-    MeasureFrames(state, w);
+    MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
     int flying = 0;
     for (const auto& a : feeder->areas) flying += a->InFlight(ItemType::Gift1);
     state.counters["areas_draining"] = kAreas;

@@ -19,6 +19,7 @@
 #include "game/presentation/SplashManager.h"
 #include "game/presentation/SplashSolo.h"
 #include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 #include "support/GameScene.h"
 
 namespace {
@@ -70,24 +71,9 @@ void Run(benchmark::State& state, bool relaunch) {
         if (auto* s = splashes->transform().GetChild(i)->gameObject().GetComponent<SplashSolo>()) flying.push_back(s);
     for (int i = 0; i < 240; ++i) step();  // warm: pools, tabs, particle storage, log buffer
 
-    long long allocs = 0;
-    double ns = 0;
-    int64_t frames = 0;
-    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
-    for (auto _ : state) {
-        if (trap && frames == 10) ArmAllocTrap(true);
-        const long long before = AllocCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        step();
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += AllocCount() - before;
-        ++frames;
-    }
-    ArmAllocTrap(false);
+    MeasureFrames(state, step);
     int particles = 0;
     for (ParticlePool* e : effects) particles += e->Particle->particleCount();
-    state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     state.counters["effects"] = kEffects;
     state.counters["particles_alive"] = particles;
     state.counters["splashes"] = kSplashes;
