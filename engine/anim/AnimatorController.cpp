@@ -136,6 +136,13 @@ private:
         if (const Json* c = Optional(j, "clip")) state.clip = ResolveClip(*c, Key(path, "clip"));
         state.speed = NumberOr(j, "speed", 1.0f, path);
         if (const Json* l = Optional(j, "loop")) state.loop = Boolean(*l, Key(path, "loop"));
+        if (const Json* o = Optional(j, "cycleOffsetParameter")) {
+            const std::string op = Key(path, "cycleOffsetParameter");
+            state.cycleOffsetParameter = out_.ParameterIndex(String(*o, op));
+            if (state.cycleOffsetParameter < 0 ||
+                out_.parameters[static_cast<size_t>(state.cycleOffsetParameter)].type != AnimatorParameterType::Float)
+                Fail(op, "the name of a float parameter", *o);
+        }
         return state;
     }
 
@@ -219,9 +226,14 @@ void AnimatorController::Validate() const {
         const std::string where = "layer " + std::to_string(l);
         const int stateCount = static_cast<int>(layer.states.size());
         if (stateCount == 0) fail(where + " has no states");
-        for (int s = 0; s < stateCount; ++s)
-            if (layer.StateIndex(layer.states[static_cast<size_t>(s)].name) != s)
-                fail(where + ": state '" + layer.states[static_cast<size_t>(s)].name + "' is declared twice");
+        for (int s = 0; s < stateCount; ++s) {
+            const AnimatorState& st = layer.states[static_cast<size_t>(s)];
+            if (layer.StateIndex(st.name) != s) fail(where + ": state '" + st.name + "' is declared twice");
+            const int o = st.cycleOffsetParameter;
+            if (o >= static_cast<int>(parameters.size()) ||
+                (o >= 0 && parameters[static_cast<size_t>(o)].type != AnimatorParameterType::Float))
+                fail(where + ": state '" + st.name + "' takes its cycle offset from no float parameter");
+        }
         if (layer.defaultState < 0 || layer.defaultState >= stateCount) fail(where + ": default state out of range");
         for (size_t t = 0; t < layer.transitions.size(); ++t) {
             const AnimatorTransition& tr = layer.transitions[t];

@@ -62,6 +62,9 @@ struct AnimatorState {
     std::shared_ptr<const AnimationClip> clip;  // may be null: an empty one-second state
     float speed = 1.0f;
     std::optional<bool> loop;  // overrides the clip's loop flag
+    // A float parameter read each time the state is entered and added to its start, as a
+    // fraction of the clip: animators sharing one controller can play it out of phase.
+    int cycleOffsetParameter = -1;
 
     bool Loops() const { return loop.value_or(clip ? clip->loop : false); }
 };

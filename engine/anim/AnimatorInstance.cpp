@@ -105,6 +105,10 @@ void AnimatorInstance::Enter(size_t layer, int state, double normalizedTime) {
     const AnimatorState& s = controller_->layers[layer].states[static_cast<size_t>(state)];
     LayerRuntime& rt = layers_[layer];
     rt.state = state;
+    if (s.cycleOffsetParameter >= 0) {
+        normalizedTime += static_cast<double>(values_[static_cast<size_t>(s.cycleOffsetParameter)].f);
+        if (s.Loops()) normalizedTime -= std::floor(normalizedTime);  // any offset, even past 0..1, is a phase
+    }
     rt.head.Start(s.clip.get(), s.Loops(), normalizedTime * ClipPlayhead::LengthOf(s.clip.get()));
 }
 

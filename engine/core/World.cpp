@@ -204,16 +204,24 @@ void World::SetActive(GameObject& go, bool value) {
     Propagate(go);
 }
 
-void World::Propagate(GameObject& go) {
+bool World::WantsActive(const GameObject& go) const {
     const Transform* parent = go.transform().parent();
-    const bool want = go.activeSelf_ && !go.building_ && !go.dying_ && !go.isTemplate() &&
-                      (!parent || parent->gameObject().activeInHierarchy_);
+    return go.activeSelf_ && !go.building_ && !go.dying_ && !go.isTemplate() &&
+           (!parent || parent->gameObject().activeInHierarchy_);
+}
+
+void World::Propagate(GameObject& go) {
+    const bool want = WantsActive(go);
     if (want == go.activeInHierarchy_) return;
-    go.activeInHierarchy_ = want;
+    if (want) {
+        Activate(go);
+        return;
+    }
+    go.activeInHierarchy_ = false;
     // Hooks may change activation again; stop as soon as this object's state flips.
-    for (size_t i = 0; i < go.components_.size() && go.activeInHierarchy_ == want; ++i)
+    for (size_t i = 0; i < go.components_.size() && !go.activeInHierarchy_; ++i)
         if (auto* b = dynamic_cast<Behaviour*>(go.components_[i].get())) Refresh(*b);
-    if (go.activeInHierarchy_ != want) return;
+    if (go.activeInHierarchy_) return;
     // The children as they were before any hook ran, kept on a shared stack (no
     // allocation once it has grown); each level uses its own slice.
     const std::vector<Transform*>& children = go.transform().children();
@@ -221,9 +229,35 @@ void World::Propagate(GameObject& go) {
     for (Transform* c : children) propagateStack_.push_back(c->Id());
     const size_t end = propagateStack_.size();
     for (size_t i = base; i < end; ++i) {
-        if (go.activeInHierarchy_ != want) break;
+        if (go.activeInHierarchy_) break;
         if (auto* t = static_cast<Transform*>(Object::Resolve(propagateStack_[i])); t && t->parent() == &go.transform())
             Propagate(t->gameObject());
+    }
+    propagateStack_.resize(base);
+}
+
+void World::MarkActive(GameObject& go) {
+    go.activeInHierarchy_ = true;
+    propagateStack_.push_back(go.Id());
+    for (Transform* c : go.transform().children())
+        if (GameObject& child = c->gameObject(); !child.activeInHierarchy_ && WantsActive(child)) MarkActive(child);
+}
+
+void World::Activate(GameObject& go) {
+    // First the whole subtree becomes active in the hierarchy, then the hooks run in
+    // hierarchy order. So a hook sees its children as active as they are, and an object
+    // that a parent's enable hook places under a child not yet reached stays active
+    // instead of being switched off (and, for a pooled object, handed back).
+    const size_t base = propagateStack_.size();
+    MarkActive(go);
+    const size_t end = propagateStack_.size();
+    for (size_t i = base; i < end; ++i) {
+        // An object that a hook switched off or moved since is skipped or served where
+        // it is now; enabling twice is harmless, Refresh only acts on a change.
+        auto* g = static_cast<GameObject*>(Object::Resolve(propagateStack_[i]));
+        if (!g) continue;
+        for (size_t c = 0; c < g->components_.size() && g->activeInHierarchy_; ++c)
+            if (auto* b = dynamic_cast<Behaviour*>(g->components_[c].get())) Refresh(*b);
     }
     propagateStack_.resize(base);
 }

@@ -186,7 +186,10 @@ private:
     void AddSystem(WorldSystem& system);
     GameObject* NewObject(std::string name, Transform* parent, int scene);
     void SetActive(GameObject& go, bool value);
+    bool WantsActive(const GameObject& go) const;
     void Propagate(GameObject& go);
+    void MarkActive(GameObject& go);
+    void Activate(GameObject& go);
     void Refresh(Behaviour& b);
     void ComponentAttached(GameObject& go, Component& c);
     void RunStarts();

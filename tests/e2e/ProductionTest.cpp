@@ -221,7 +221,7 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
                 for (auto& plant : gh->Plants[level].Items) {
                     EXPECT_EQ(plant->gameObject().activeSelf(), level <= 1) << "levels 0 and 1 are on again";
                     int items = 0;
-                    for (sw::Transform* t : plant->transform().children()) items += t->gameObject().GetComponent<Item>() != nullptr;
+                    for (sw::Transform* t : plant->Itempoint->children()) items += t->gameObject().GetComponent<Item>() != nullptr;
                     EXPECT_EQ(items, level <= 1 ? 1 : 0) << "a fresh item on every plant that is on";
                 }
             auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));

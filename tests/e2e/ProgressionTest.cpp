@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -228,11 +229,22 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
     });
     sw::ScopedLogCapture log;
     int powerAtFirstFrame = -1;
+    // The frame of each restored worker's first stroke, by its hammer offset.
+    std::map<float, long> firstStroke;
+    long frame = 0;
     Run(
-        2, [&](sw::World&, long f) {
-            if (f == 1)
-                if (auto* f1 = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1)))
-                    powerAtFirstFrame = f1->PowerAmount;
+        60, [&](sw::World& w, long f) {
+            frame = f;
+            if (f != 1) return;
+            if (auto* f1 = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1)))
+                powerAtFirstFrame = f1->PowerAmount;
+            std::vector<PowerSource*> sources;
+            w.FindObjectsOfType(sources, false);
+            for (PowerSource* src : sources)
+                if (Agent* a = src->CurrentAgent.Get()) {
+                    const float offset = a->Anim->GetFloat("HammerOffset");
+                    a->OnHammer += sw::Delegate<>::Lambda([&firstStroke, &frame, offset] { firstStroke.emplace(offset, frame); });
+                }
         },
         [&](sw::World& w) {
             auto* factory = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1));
@@ -273,6 +285,11 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
             EXPECT_TRUE(Sleigh::Instance->TargetArea->gameObject().activeSelf());
         });
     EXPECT_EQ(powerAtFirstFrame, 2) << "a source built at load gives its power before its agent's first stroke";
+    // Offsets 1 and 0.9 of a 0.8 s stroke: the 0.9 worker strikes 0.08 s (about 5 frames) later.
+    ASSERT_EQ(firstStroke.size(), 2u);
+    const long early = firstStroke.rbegin()->second, late = firstStroke.begin()->second;
+    EXPECT_GE(late - early, 4) << "restored workers hammer out of phase";
+    EXPECT_LE(late - early, 6);
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
 }
 

@@ -63,6 +63,29 @@ TEST(Animator, LoopingEventFiresOncePerLoopAtAnyFrameRate) {
     }
 }
 
+TEST(Animator, ACycleOffsetParameterShiftsTheLoopWhenTheStateIsEntered) {
+    // A 1 s loop with its event at 0.3 s, entered by a trigger with the offset set first:
+    // the first event comes (0.3 - offset) mod 1 s after entry, whatever the offset's range.
+    const char* json = R"({"parameters":[{"name":"Go","type":"trigger"},{"name":"Phase","type":"float"}],
+        "clips":{"loop":{"length":1,"loop":true,"events":[{"time":0.3,"functionName":"Tick"}]}},
+        "states":[{"name":"Idle"},{"name":"Loop","clip":"loop","cycleOffsetParameter":"Phase"}],
+        "transitions":[{"from":"Any","to":"Loop","canTransitionToSelf":false,"conditions":[{"parameter":"Go"}]}]})";
+    const struct {
+        float offset, firstAt;
+    } cases[] = {{0.0f, 0.3f}, {0.1f, 0.2f}, {0.2f, 0.1f}, {0.9f, 0.4f}, {1.0f, 0.3f}, {-0.1f, 0.4f}};
+    for (const auto& c : cases) {
+        AnimatorInstance animator(Controller(json));
+        EventRecorder events;
+        animator.SetFloat("Phase", c.offset);
+        animator.SetTrigger("Go");
+        Step(animator, events, 1, 0.0f);  // the transition enters Loop at its offset
+        Step(animator, events, 120, 1.0f / 120.0f);
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
+        ASSERT_FALSE(events.at.empty());
+        EXPECT_NEAR(events.at[0], c.firstAt, 1.01 / 120.0);
+    }
+}
+
 TEST(Animator, LongStepFiresOncePerLoopCrossed) {
     AnimatorInstance animator(LoopWithEvent(1.0f, 0.25f));
     EventRecorder events;
@@ -316,6 +339,8 @@ TEST(AnimatorController, BadJsonNamesThePath) {
          "transitions[0].conditions[0].threshold"},
         {R"({"states":[{"name":"S"},{"name":"S"}]})", "states[1].name"},
         {R"({"states":[]})", "states: at least one state"},
+        {R"({"parameters":[{"name":"B","type":"bool"}],"states":[{"name":"S","cycleOffsetParameter":"B"}]})",
+         "states[0].cycleOffsetParameter: expected the name of a float parameter"},
     };
     for (const auto& c : cases) {
         try {

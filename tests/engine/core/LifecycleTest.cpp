@@ -136,6 +136,23 @@ const Scenario kScenarios[] = {
          c1->SetActive(false);  // C1's hook turns P off: P and C2 go off once each
      },
      {"C1.OnDisable", "P.OnDisable", "C2.OnDisable"}},
+    {"EnableHookPlacesAnObjectUnderAChildNotYetReached",
+     [](Built& b) {
+         // P's enable hook parks G under P's child C before C's own hooks have run: C is
+         // already active in the hierarchy, so G stays on and is never disabled.
+         GameObject* p = b.Make("P", nullptr, false, {"P"});
+         GameObject* c = b.Make("C", p, true, {"C"});
+         GameObject* g = b.Make("G", nullptr, true, {"G"});
+         auto* r = p->GetComponent<Recorder>();
+         r->Guest = g;
+         r->GuestParent = &c->transform();
+         b.world.ActivateScene(b.scene);
+         Journal().clear();
+         p->SetActive(true);
+         Journal().push_back(g->activeInHierarchy() && g->transform().parent() == &c->transform() ? "G on under C"
+                                                                                                 : "G lost");
+     },
+     {"P.Awake", "P.OnEnable", "C.Awake", "C.OnEnable", "G on under C"}},
     {"DestroyMidFrameTakesEffectAtEndOfFrame",
      [](Built& b) {
          GameObject* a = b.Make("A", nullptr, true, {"A"});

@@ -21,9 +21,14 @@ public:
     std::string DeactivateOnDisable;     // name check: deactivate Other when disabled
     bool DestroyOtherInUpdate = false;
     bool deactivateOtherOnDisable = false;
+    sw::Ref<sw::GameObject> Guest;        // moved under GuestParent by the enable hook
+    sw::Ref<sw::Transform> GuestParent;
 
     void Awake() override { Note("Awake"); }
-    void OnEnable() override { Note("OnEnable"); }
+    void OnEnable() override {
+        Note("OnEnable");
+        if (Guest && GuestParent) Guest->transform().SetParent(GuestParent.Get(), false);
+    }
     void Start() override { Note("Start"); }
     void Update() override {
         Note("Update");

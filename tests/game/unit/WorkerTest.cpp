@@ -227,6 +227,24 @@ TEST_F(Workers, TheHammerStrokeOfTheModelReachesOnHammer) {
     world.reset();
 }
 
+TEST_F(Workers, FoodGrownAtAChildPointWhileThePlantComesOnStaysOnThePlant) {
+    // The plant's enable hook takes the food from its pool and parks it under a child
+    // that activation has not reached yet; it must stay there, not go back to the pool.
+    sw::GameObject* go = world->CreateObject("Plant");
+    go->SetActive(false);
+    sw::GameObject* point = world->CreateObject("Point", &go->transform());
+    auto* plant = go->AddComponent<FoodPlant>();
+    plant->Item_prefab = food;
+    plant->Itempoint = &point->transform();
+    go->SetActive(true);
+    ASSERT_EQ(point->transform().childCount(), 1u);
+    sw::GameObject& grown = point->transform().children()[0]->gameObject();
+    EXPECT_TRUE(grown.activeInHierarchy());
+    Frames(2);
+    EXPECT_EQ(grown.transform().parent(), &point->transform()) << "not moved back under its pool";
+    EXPECT_TRUE(grown.activeInHierarchy());
+}
+
 TEST_F(Workers, APlantRegrowsSpawnRateSecondsAfterEachPick) {
     sw::GameObject* go = world->CreateObject("Plant");
     go->SetActive(false);
