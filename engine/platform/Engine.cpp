@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,7 +127,16 @@ bool Engine::Init() {
     World& w = *world_;
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir(options_.app);
     if (options_.contentDir.empty()) options_.contentDir = FindContentDir(options_.app);
-    w.clock().timeScale = options_.speed > 0 ? options_.speed : 1.0f;
+    const float wanted = options_.speed > 0 ? options_.speed : 1.0f;
+    const float speed = std::min(wanted, kMaxStepSpeed * kMaxStepsPerFrame);
+    if (speed < wanted) {
+        char said[160];
+        std::snprintf(said, sizeof said, "--speed %g is more than a frame can play; playing at %g (%d steps of %gx a frame)",
+                      wanted, speed, kMaxStepsPerFrame, kMaxStepSpeed);
+        Log::Warning(said);
+    }
+    w.clock().timeScale = std::min(speed, kMaxStepSpeed);
+    stepsPerFrame_ = speed / w.clock().timeScale;
 
     signals_ = std::make_unique<Signals>();
     auto* store = w.AddService(std::make_unique<StoreSystem>(SettingsStore::Open(options_.dataDir)));
@@ -268,25 +279,42 @@ void Engine::RunFrames() {
     }
 }
 
+bool Engine::OutOfTime() const {
+    return options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9;
+}
+
 bool Engine::StepFrame() {
     using clock = std::chrono::steady_clock;
     if (options_.frames >= 0 && frame_ >= options_.frames) return false;
-    if (options_.seconds >= 0 && world_->clock().time >= options_.seconds - 1e-9) return false;
+    if (OutOfTime()) return false;
     if (gQuitSignal != 0) {
         Log::Info(std::string("quitting on ") + strsignal(gQuitSignal));
         return false;
     }
     if (!PumpEvents()) return false;
-    if (replay_) replay_->Deliver(world_->clock().time, *world_->Service<InputState>());
-    if (beforeFrame) beforeFrame(*world_);
     float dt = options_.headlessFrameSeconds;
     auto now = clock::now();
     if (realTime_) dt = std::chrono::duration<float>(now - lastFrame_).count();
     lastFrame_ = now;
-    auto t0 = clock::now();
-    world_->Step(dt);
-    RecordFrameCost(std::max(0.0, std::chrono::duration<double>(clock::now() - t0).count() -
-                                      world_->lastRenderSeconds()) * 1e6);
+    // Whole steps only, so each one is the same as at kMaxStepSpeed; the rest of a step
+    // is owed to the next frame.
+    stepsOwed_ += stepsPerFrame_;
+    const int steps = std::max(1, static_cast<int>(std::floor(stepsOwed_ + 1e-9)));
+    stepsOwed_ = std::max(0.0, stepsOwed_ - steps);
+    double simulated = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        if (i > 0) {
+            if (OutOfTime()) break;
+            world_->Service<InputState>()->BeginFrame();  // the window's events went to the first step
+        }
+        if (replay_) replay_->Deliver(world_->clock().time, *world_->Service<InputState>());
+        if (beforeFrame) beforeFrame(*world_);
+        const auto t0 = clock::now();
+        world_->Step(dt);
+        simulated += std::max(0.0, std::chrono::duration<double>(clock::now() - t0).count() - world_->lastRenderSeconds());
+        if (world_->lastSceneLoadFailed()) break;
+    }
+    RecordFrameCost(simulated * 1e6);
     if (platform_->sdlVideo) platform_->window.Swap();
     ++frame_;
 #ifdef __EMSCRIPTEN__

@@ -38,7 +38,7 @@ struct EngineOptions {
     bool autoplay = false;
     std::string inputScript;   // finger and key input replayed from this file
     std::string recordScript;  // the window's finger and key input written to this file
-    float speed = 1.0f;        // clock time scale
+    float speed = 1.0f;        // how much faster than real time the game plays
     std::string screenshot;    // PNG of the last frame, written at exit
     std::string report;        // JSON report, written at exit
     int windowWidth = 540, windowHeight = 960;
@@ -69,12 +69,23 @@ public:
     World& world() { return *world_; }
     const EngineOptions& options() const { return options_; }
 
-    // Called once per frame before the world steps (scripted input, autoplay).
+    // Called before every step of the world (scripted input, autoplay): once per frame,
+    // or once per step when a fast --speed runs several steps in one frame.
     std::function<void(World&)> beforeFrame;
     // Adds the game's keys to the report.
     std::function<void(World&, nlohmann::json&)> reportExtras;
     // Runs after the services exist and before the first scene loads.
     std::function<void(World&)> afterInit;
+
+    // One step of the world plays at most this many times faster than real time (a step
+    // of 1/60 s then covers 0.13 game seconds): game code reacts once per step, so a
+    // longer step walks the player past a hand-over spot before anything can stop it
+    // and spends a rate-limited routine's time in one go. A faster --speed runs several
+    // such steps per frame, so every speed from this one up plays the very same game.
+    static constexpr float kMaxStepSpeed = 8.0f;
+    // Steps one frame may run; a --speed beyond kMaxStepSpeed times this is played at
+    // that speed (said once at start-up).
+    static constexpr int kMaxStepsPerFrame = 16;
 
     static std::string DefaultDataDir(const AppIdentity& app);
     static std::string FindContentDir(const AppIdentity& app);
@@ -85,6 +96,7 @@ private:
     // One frame: input, the world's step, the picture; false when the run should end.
     bool StepFrame();
     bool PumpEvents();
+    bool OutOfTime() const;
     // Quits the world and writes what was asked for; false when something was not saved
     // or not written.
     bool Finish();
@@ -101,6 +113,8 @@ private:
     uint64_t costFrames_ = 0;
     bool quit_ = false;
     long frame_ = 0;
+    double stepsPerFrame_ = 1.0;  // world steps per frame, on average (see kMaxStepSpeed)
+    double stepsOwed_ = 0.0;      // the fraction of a step carried to the next frame
     bool realTime_ = false;
     std::chrono::steady_clock::time_point lastFrame_;
     std::chrono::steady_clock::time_point lastPersist_;  // web: when the save last went to storage

@@ -76,6 +76,17 @@ TEST_F(AutoplayRun, FromAnEmptyDataFolderItCompletesLevelZeroAndStartsLevelOne) 
     EXPECT_EQ(again["levels_completed"], r["levels_completed"]);
     EXPECT_EQ(again["player"], r["player"]);
     EXPECT_EQ(again["open_areas"], r["open_areas"]);
+
+    // A faster clock runs several steps per frame, each one as at speed 8: the same game,
+    // step for step, though the elf would walk past a hand-over in one long frame.
+    const nlohmann::json faster = Run("autoplay-faster", 600, [](sw::EngineOptions& o) {
+        o.autoplay = true;
+        o.speed = 30;  // 3.75 steps per frame: frames of three and of four steps
+    });
+    EXPECT_EQ(faster["levels_completed"], r["levels_completed"]);
+    EXPECT_EQ(faster["player"], r["player"]);
+    EXPECT_EQ(faster["open_areas"], r["open_areas"]);
+    EXPECT_EQ(faster["frames"], r["frames"]);  // world steps, not frames shown
 }
 
 TEST_F(AutoplayRun, AReplayedScriptWalksThePlayerAsAFingerWould) {
