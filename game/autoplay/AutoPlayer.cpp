@@ -58,7 +58,7 @@ void AutoPlayer::Lift(sw::InputState& input) {
 void AutoPlayer::Decide(sw::World& world) {
     const double now = world.clock().time;
     Goal next;
-    hasGoal_ = next_.Choose(world, next, now < avoidUntil_ ? avoid_.Get() : nullptr);
+    hasGoal_ = next_.Choose(world, next, now < avoidUntil_ ? avoid_ : sw::Ref<sw::GameObject>{});
     if (!hasGoal_) return;
     // Items on the way to another are picked up by walking over them anyway; turning to
     // one only slightly nearer would send the walk back and forth between shelves.

@@ -1,5 +1,7 @@
 #include "game/autoplay/NextGoal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/World.h"
@@ -38,13 +40,12 @@ bool IsPickable(const Item& item) {
 
 // Keeps the nearest of the candidates offered to it.
 struct Nearest {
-    Vec3 from;
-    const sw::GameObject* avoid = nullptr;
+    const GoalScene& s;
     float best = std::numeric_limits<float>::infinity();
     bool found = false;
-    bool Offer(const sw::Behaviour& b) {
-        if (&b.gameObject() == avoid) return false;
-        const float d = FlatDistance(from, b.transform().position());
+    bool Offer(const sw::Ref<sw::GameObject>& target, Vec3 at) {
+        if (s.avoid && target == s.avoid) return false;
+        const float d = FlatDistance(s.from, at);
         if (d >= best) return false;
         best = d;
         found = true;
@@ -54,15 +55,15 @@ struct Nearest {
 
 // Carried items that an open area wants: stand in the nearest such area.
 bool PayArea(const GoalScene& s, Goal& g) {
-    Nearest n{s.from, s.avoid};
-    for (SpendArea* a : s.areas) {
+    Nearest n{s};
+    for (const GoalScene::Area& a : s.areas) {
         bool takes = false;
-        for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && Need(*a, t) > 0);
-        if (takes && n.Offer(*a)) {
+        for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && a.need[Index(t)] > 0);
+        if (takes && n.Offer(a.target, a.position)) {
             g.action = Goal::Action::HandOver;
-            g.position = a->transform().position();
+            g.position = a.position;
             g.reach = 1.0f;  // well inside the patch
-            g.target = &a->gameObject();
+            g.target = a.target;
         }
     }
     return n.found;
@@ -71,13 +72,13 @@ bool PayArea(const GoalScene& s, Goal& g) {
 // Food on the pile and a worker asking for it: stand by the nearest hungry worker.
 bool FeedWorker(const GoalScene& s, Goal& g) {
     if (s.carried[Index(ItemType::Food)] == 0) return false;
-    Nearest n{s.from, s.avoid};
-    for (Agent* a : s.agents) {
-        if (n.Offer(*a)) {
+    Nearest n{s};
+    for (const GoalScene::Worker& w : s.hungry) {
+        if (n.Offer(w.target, w.position)) {
             g.action = Goal::Action::HandOver;
-            g.position = a->transform().position();
+            g.position = w.position;
             g.reach = 0.9f;  // beside the worker, not on it
-            g.target = &a->gameObject();
+            g.target = w.target;
         }
     }
     return n.found;
@@ -87,13 +88,14 @@ bool FeedWorker(const GoalScene& s, Goal& g) {
 // the nearest.
 bool PickWanted(const GoalScene& s, Goal& g) {
     if (!s.hasRoom) return false;
-    Nearest n{s.from, s.avoid};
-    for (Item* it : s.items) {
-        if (s.wanted[Index(it->Type)] <= s.carried[Index(it->Type)]) continue;
-        if (n.Offer(*it)) {
+    const ItemCounts wanted = s.Wanted();
+    Nearest n{s};
+    for (const GoalScene::Loose& it : s.items) {
+        if (wanted[Index(it.type)] <= s.carried[Index(it.type)]) continue;
+        if (n.Offer(it.target, it.position)) {
             g.action = Goal::Action::Pick;
-            g.position = it->transform().position();
-            g.target = &it->gameObject();
+            g.position = it.position;
+            g.target = it.target;
         }
     }
     return n.found;
@@ -101,28 +103,23 @@ bool PickWanted(const GoalScene& s, Goal& g) {
 
 // Room in a factory's container and its kind on the pile: stand in the nearest.
 bool FillContainer(const GoalScene& s, Goal& g) {
-    Nearest n{s.from, s.avoid};
-    for (FactoryContainer* c : s.containers) {
-        if (c->Count() >= c->MaxAmount || s.carried[Index(c->Type)] == 0) continue;
-        if (n.Offer(*c)) {
+    Nearest n{s};
+    for (const GoalScene::Container& c : s.containers) {
+        if (c.room <= 0 || s.carried[Index(c.type)] == 0) continue;
+        if (n.Offer(c.target, c.position)) {
             g.action = Goal::Action::HandOver;
-            g.position = c->transform().position();
+            g.position = c.position;
             g.reach = 1.0f;
-            g.target = &c->gameObject();
+            g.target = c.target;
         }
     }
     return n.found;
 }
 
-struct GoalKind {
-    const char* name;
-    bool (*find)(const GoalScene&, Goal&);
-};
-
 // Tried in order: a hungry worker first (a tired one stops the factory), then fill the
 // pile with what is wanted, then hand it over; a pile is never topped up with what
 // nobody waits for.
-constexpr GoalKind kKinds[] = {
+constexpr NextGoal::Kind kKinds[] = {
     {"feed worker", &FeedWorker},
     {"pick wanted", &PickWanted},
     {"pay area", &PayArea},
@@ -131,46 +128,71 @@ constexpr GoalKind kKinds[] = {
 
 }  // namespace
 
-void NextGoal::Gather(sw::World& world) {
-    GoalScene& s = scene_;
-    s.player = PlayerController::Instance.Get();
-    s.areas.clear();
-    s.agents.clear();
-    s.items.clear();
-    s.containers.clear();
-    s.carried = {};
-    s.wanted = {};
-    if (!s.player) return;
-    s.from = s.player->transform().position();
-    s.hasRoom = s.player->HasStoreSpace();
-    for (ItemType t : kItemTypes) s.carried[Index(t)] = s.player->ItemCount(t);
-    world.FindObjectsOfType(s.areas);
-    std::erase_if(s.areas, [](SpendArea* a) { return !IsOpen(*a); });
-    for (SpendArea* a : s.areas)
-        for (ItemType t : kItemTypes) s.wanted[Index(t)] += Need(*a, t);
-    world.FindObjectsOfType(s.agents);
-    std::erase_if(s.agents, [](Agent* a) { return !a->IsInQueue(); });
-    s.wanted[Index(ItemType::Food)] += static_cast<int32_t>(s.agents.size());
-    world.FindObjectsOfType(s.containers);
-    std::erase_if(s.containers, [](FactoryContainer* c) { return !c->isActiveAndEnabled(); });
-    for (FactoryContainer* c : s.containers) s.wanted[Index(c->Type)] += std::max(0, c->MaxAmount - c->Count());
-    world.FindObjectsOfType(s.items);
-    std::erase_if(s.items, [](Item* it) { return !IsPickable(*it); });
+ItemCounts GoalScene::Wanted() const {
+    ItemCounts w{};
+    for (const Area& a : areas)
+        for (ItemType t : kItemTypes) w[Index(t)] += a.need[Index(t)];
+    w[Index(ItemType::Food)] += static_cast<int32_t>(hungry.size());
+    for (const Container& c : containers) w[Index(c.type)] += std::max(0, c.room);
+    return w;
 }
 
-bool NextGoal::Choose(sw::World& world, Goal& out, const sw::GameObject* avoid) {
-    Gather(world);
-    scene_.avoid = avoid;
-    if (!scene_.player) return false;
-    for (const GoalKind& k : kKinds) {
+std::span<const NextGoal::Kind> NextGoal::Kinds() { return kKinds; }
+
+bool NextGoal::ChooseIn(const GoalScene& scene, Goal& out) {
+    if (!scene.hasPlayer) return false;
+    for (const Kind& k : kKinds) {
         Goal g;
-        if (k.find(scene_, g)) {
+        if (k.find(scene, g)) {
             g.kind = k.name;
             out = g;
             return true;
         }
     }
     return false;
+}
+
+void NextGoal::Gather(sw::World& world) {
+    GoalScene& s = scene_;
+    PlayerController* player = PlayerController::Instance.Get();
+    s.hasPlayer = player != nullptr;
+    s.areas.clear();
+    s.hungry.clear();
+    s.items.clear();
+    s.containers.clear();
+    s.carried = {};
+    if (!player) return;
+    s.from = player->transform().position();
+    s.hasRoom = player->HasStoreSpace();
+    for (ItemType t : kItemTypes) s.carried[Index(t)] = player->ItemCount(t);
+    areas_.clear();
+    world.FindObjectsOfType(areas_);
+    for (SpendArea* a : areas_) {
+        if (!IsOpen(*a)) continue;
+        GoalScene::Area& e = s.areas.emplace_back();
+        e.target = &a->gameObject();
+        e.position = a->transform().position();
+        for (ItemType t : kItemTypes) e.need[Index(t)] = Need(*a, t);
+    }
+    agents_.clear();
+    world.FindObjectsOfType(agents_);
+    for (Agent* a : agents_)
+        if (a->IsInQueue()) s.hungry.push_back({&a->gameObject(), a->transform().position()});
+    containers_.clear();
+    world.FindObjectsOfType(containers_);
+    for (FactoryContainer* c : containers_)
+        if (c->isActiveAndEnabled())
+            s.containers.push_back({&c->gameObject(), c->transform().position(), c->Type, c->MaxAmount - c->Count()});
+    items_.clear();
+    world.FindObjectsOfType(items_);
+    for (Item* it : items_)
+        if (IsPickable(*it)) s.items.push_back({&it->gameObject(), it->transform().position(), it->Type});
+}
+
+bool NextGoal::Choose(sw::World& world, Goal& out, sw::Ref<sw::GameObject> avoid) {
+    Gather(world);
+    scene_.avoid = avoid;
+    return ChooseIn(scene_, out);
 }
 
 bool NextGoal::StillWanted(const Goal& goal) {

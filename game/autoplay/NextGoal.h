@@ -6,8 +6,10 @@
 //
 // Goals come from a table of kinds, tried in order; each kind looks at the scene and
 // offers its nearest goal or none. A new kind of place (a container, the sleigh) is one
-// more row.
+// more row. The rows read only the plain snapshot below, so each can be tried on a scene
+// written by hand.
 #include <array>
+#include <span>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -17,7 +19,6 @@ namespace sw {
 class World;
 class GameObject;
 }  // namespace sw
-class PlayerController;
 class SpendArea;
 class Agent;
 class Item;
@@ -35,27 +36,59 @@ struct Goal {
     sw::Ref<sw::GameObject> target;
 };
 
+using ItemCounts = std::array<int32_t, kItemTypeCount>;
+
 // What the scene shows this frame, gathered once for every goal kind. The lists keep
 // their memory from one look to the next.
 struct GoalScene {
-    PlayerController* player = nullptr;
-    std::vector<SpendArea*> areas;  // open: active and not yet paid
-    std::vector<Agent*> agents;
-    std::vector<Item*> items;  // lying free to pick
-    std::vector<FactoryContainer*> containers;
-    Vec3 from{0.0f};
-    std::array<int32_t, kItemTypeCount> carried{};
+    struct Area {  // an open spend area: active and not yet paid
+        sw::Ref<sw::GameObject> target;
+        Vec3 position{0.0f};
+        ItemCounts need{};  // what its table still counts, less what is already on its way
+    };
+    struct Worker {  // a worker in the hungry queue
+        sw::Ref<sw::GameObject> target;
+        Vec3 position{0.0f};
+    };
+    struct Loose {  // an item lying free to pick: on a grid, a plant or the start heap
+        sw::Ref<sw::GameObject> target;
+        Vec3 position{0.0f};
+        ItemType type = ItemType::Gift1;
+    };
+    struct Container {  // an active factory container
+        sw::Ref<sw::GameObject> target;
+        Vec3 position{0.0f};
+        ItemType type = ItemType::Gift1;
+        int32_t room = 0;  // items it still takes
+    };
+
+    bool hasPlayer = false;
+    Vec3 from{0.0f};  // where the player stands
+    ItemCounts carried{};
+    bool hasRoom = false;  // the pile takes more
+    sw::Ref<sw::GameObject> avoid;  // a goal passed over for now
+    std::vector<Area> areas;
+    std::vector<Worker> hungry;
+    std::vector<Loose> items;
+    std::vector<Container> containers;
+
     // Items still wanted by the places that take them, beyond what is already flying there.
-    std::array<int32_t, kItemTypeCount> wanted{};
-    bool hasRoom = false;
-    const sw::GameObject* avoid = nullptr;
+    ItemCounts Wanted() const;
 };
 
 class NextGoal {
 public:
-    // The first goal the table finds, passing `avoid` over; false when there is nothing
-    // to do now.
-    bool Choose(sw::World& world, Goal& out, const sw::GameObject* avoid = nullptr);
+    struct Kind {
+        const char* name;
+        bool (*find)(const GoalScene&, Goal&);
+    };
+    // The rows, in the order they are tried.
+    static std::span<const Kind> Kinds();
+
+    // The first goal the table finds in `scene`; false when there is nothing to do now.
+    static bool ChooseIn(const GoalScene& scene, Goal& out);
+    // Looks at the world and chooses, passing `avoid` over.
+    bool Choose(sw::World& world, Goal& out, sw::Ref<sw::GameObject> avoid = {});
     // Whether a goal is still worth going on with: the item still lies free and the pile
     // has room, or the place still takes something the player carries.
     static bool StillWanted(const Goal& goal);
@@ -65,4 +98,9 @@ public:
 private:
     void Gather(sw::World& world);
     GoalScene scene_;
+    // Scratch lists of what the world holds, kept to reuse their memory.
+    std::vector<SpendArea*> areas_;
+    std::vector<Agent*> agents_;
+    std::vector<Item*> items_;
+    std::vector<FactoryContainer*> containers_;
 };
