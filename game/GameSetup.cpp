@@ -146,6 +146,7 @@ struct RunLog {
     struct Completion {
         int32_t level;
         double gameSeconds;
+        double idleSeconds;  // autoplay's seconds with nothing to do, since the run began
     };
     std::vector<Completion> completed;
     std::unique_ptr<AutoPlayer> autoplay;
@@ -155,7 +156,7 @@ struct RunLog {
         // it replaces was completed (after level 7 the number stays 7: it is replayed).
         const sw::Ref<PlayerController>& now = PlayerController::Instance;
         if (now.Get() && now != player_) {
-            if (hadPlayer_) completed.push_back({playerLevel_, w.clock().time});
+            if (hadPlayer_) completed.push_back({playerLevel_, w.clock().time, autoplay ? autoplay->IdleSeconds() : 0.0});
             player_ = now;
             hadPlayer_ = true;
             playerLevel_ = LevelLoad::CurrentLevel;
@@ -186,8 +187,13 @@ void ConfigureGame(sw::Engine& engine) {
         // The research level is kept in the store across levels; 0 until research is paid.
         if (auto* stores = w.Service<sw::StoreSystem>()) j["research_level"] = stores->store().GetInt("UpgradeLevel", 0);
         nlohmann::json done = nlohmann::json::array();
-        for (const RunLog::Completion& c : run->completed) done.push_back({{"level", c.level}, {"game_seconds", c.gameSeconds}});
+        for (const RunLog::Completion& c : run->completed) {
+            nlohmann::json e = {{"level", c.level}, {"game_seconds", c.gameSeconds}};
+            if (run->autoplay) e["autoplay_idle_seconds"] = c.idleSeconds;
+            done.push_back(e);
+        }
         j["levels_completed"] = done;
+        if (run->autoplay) j["autoplay_idle_seconds"] = run->autoplay->IdleSeconds();
         nlohmann::json open = nlohmann::json::array();
         std::vector<SpendArea*> areas;
         w.FindObjectsOfType(areas);

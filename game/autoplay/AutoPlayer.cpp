@@ -144,6 +144,7 @@ void AutoPlayer::Step(sw::World& world) {
         corners_.clear();  // a fresh path at every look: items move, places open
     }
     if (!hasGoal_) {
+        idle_ += world.clock().deltaTime;
         Lift(*input);
         return;
     }

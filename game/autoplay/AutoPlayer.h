@@ -19,6 +19,8 @@ public:
     void Step(sw::World& world);
 
     bool HasGoal() const { return hasGoal_; }
+    // Game seconds the player could move but had nothing to do: the level's waits.
+    double IdleSeconds() const { return idle_; }
     const Goal& CurrentGoal() const { return goal_; }
 
     static constexpr float kDecideEvery = 0.25f;  // game seconds between fresh looks
@@ -57,4 +59,5 @@ private:
     double lastProgress_ = 0.0;
     sw::Ref<sw::GameObject> avoid_;
     double avoidUntil_ = 0.0;
+    double idle_ = 0.0;
 };
