@@ -10,10 +10,12 @@ const char* Usage() {
     return "usage: sleighworks [--data-dir DIR] [--headless] [--frames N | --seconds S]\n"
            "                   [--scene NAME] [--autoplay] [--speed X] [--screenshot PATH]\n"
            "                   [--report PATH] [--window WxH] [--content DIR] [--check-content]\n"
-           "                   [--input FILE] [--record FILE]\n"
+           "                   [--input FILE] [--record FILE] [--timing PATH]\n"
            "  --input FILE   replays finger and key input from FILE (lines of: seconds down|move|up\n"
            "                 finger x y, x and y fractions of the screen; or seconds keydown|keyup KEY)\n"
-           "  --record FILE  writes the window's finger and key input to FILE in that format\n";
+           "  --record FILE  writes the window's finger and key input to FILE in that format\n"
+           "  --timing PATH  writes the measured frame cost to PATH instead of the report, which\n"
+           "                 then holds only what the input and the data decide\n";
 }
 
 namespace {
@@ -74,6 +76,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.recordScript)) break;
         } else if (a == "--report") {
             if (!value(o.report)) break;
+        } else if (a == "--timing") {
+            if (!value(o.timing)) break;
         } else if (a == "--frames") {
             if (!value(v)) break;
             if (!ParseNumber(v, o.frames) || o.frames < 0) cl.error = "--frames needs a whole number of frames, not " + v;

@@ -368,11 +368,21 @@ bool Engine::Finish() {
     return WriteReport() && ok;
 }
 
+namespace {
+bool WriteJson(const std::string& path, const nlohmann::json& j, const char* what) {
+    std::ofstream out(path);
+    out << j.dump(2) << "\n";
+    out.close();
+    if (!out) {
+        Log::Error(std::string("could not write the ") + what + " " + path);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool Engine::WriteReport() {
-    if (options_.report.empty()) return true;
-    nlohmann::json j;
-    j["frames"] = world_->clock().frameCount;
-    j["game_seconds"] = world_->clock().time;
+    if (options_.report.empty() && options_.timing.empty()) return true;
     std::vector<double> c = recentCosts_;
     double mean = 0, p99 = 0, mx = costMax_;
     if (!c.empty()) {
@@ -380,19 +390,22 @@ bool Engine::WriteReport() {
         std::sort(c.begin(), c.end());
         p99 = c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * 0.99))];
     }
-    j["frame_cost_us"] = {{"mean", mean}, {"p99", p99}, {"max", mx}};
+    const nlohmann::json cost = {{"mean", mean}, {"p99", p99}, {"max", mx}};
+    bool ok = true;
+    if (!options_.timing.empty()) {
+        const nlohmann::json t = {{"frames", world_->clock().frameCount}, {"frame_cost_us", cost}};
+        ok = WriteJson(options_.timing, t, "timing file");
+    }
+    if (options_.report.empty()) return ok;
+    nlohmann::json j;
+    j["frames"] = world_->clock().frameCount;
+    j["game_seconds"] = world_->clock().time;
+    if (options_.timing.empty()) j["frame_cost_us"] = cost;
     if (auto* r = world_->Service<Renderer>())
         j["render"] = {{"draw_calls", r->Stats().draw_calls}, {"triangles", r->Stats().triangles}};
     if (reportExtras) reportExtras(*world_, j);
     j["errors"] = Log::Errors();
-    std::ofstream out(options_.report);
-    out << j.dump(2) << "\n";
-    out.close();
-    if (!out) {
-        Log::Error("could not write the report " + options_.report);
-        return false;
-    }
-    return true;
+    return WriteJson(options_.report, j, "report") && ok;
 }
 
 int Engine::Run() {

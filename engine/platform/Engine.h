@@ -41,6 +41,9 @@ struct EngineOptions {
     float speed = 1.0f;        // how much faster than real time the game plays
     std::string screenshot;    // PNG of the last frame, written at exit
     std::string report;        // JSON report, written at exit
+    // The measured frame cost, written at exit to this file instead of the report, so the
+    // report holds only what the input and the data decide (two runs compare byte for byte).
+    std::string timing;
     int windowWidth = 540, windowHeight = 960;
     float headlessFrameSeconds = 1.0f / 60.0f;
 };

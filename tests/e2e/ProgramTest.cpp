@@ -1,8 +1,6 @@
 // The program as a user runs it: its command line, its report and its saved data.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,18 +9,12 @@
 
 #include "app/CommandLine.h"
 #include "engine/store/SettingsStore.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "tests/support/CommittedValue.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs the game; its output goes to `output` (or nowhere). Returns the exit status.
-int RunProgram(const std::string& args, const fs::path& output = "/dev/null") {
-    const std::string cmd = std::string(SW_BINARY_DIR) + "/app/sleighworks " + args + " >" + output.string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 fs::path TempDir(const char* name) {
     fs::path d = fs::temp_directory_path() / ("sleighworks-prog-" + std::string(name) + "-" + std::to_string(::getpid()));
@@ -53,6 +45,8 @@ TEST(CommandLine, OptionsAndMistakes) {
         {{"--seconds", "1e400"}, false},
         {{"--data-dir", ""}, false},
         {{"--report"}, false},
+        {{"--report", "r.json", "--timing", "t.json"}, true},
+        {{"--timing"}, false},
         {{"--bogus"}, false},
         {{"--input", "walk.txt", "--headless"}, true},
         {{"--record", "walk.txt"}, true},
