@@ -25,6 +25,7 @@
 #include "game/spending/Factory.h"
 #include "game/spending/ResourcePanel.h"
 #include "support/AllocCounter.h"
+#include "support/MinTime.h"
 #include "support/FrameMeasure.h"
 
 namespace {
@@ -265,7 +266,7 @@ void BM_GameFrameWorkersAndBots(benchmark::State& state) {
     state.counters["hungry_queued"] = Agent::HungryAgents ? static_cast<double>(Agent::HungryAgents->size()) : 0.0;
     ResetGameStatics();
 }
-BENCHMARK(BM_GameFrameWorkersAndBots)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_GameFrameWorkersAndBots)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(3.0));
 
 }  // namespace
 

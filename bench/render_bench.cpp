@@ -18,6 +18,7 @@
 #include "engine/render/Particles.h"
 #include "engine/render/ProceduralTextures.h"
 #include "support/AllocCounter.h"
+#include "support/MinTime.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void BM_GlRendererFrame(benchmark::State& state) {
     }
     r.reset();  // before the context goes
 }
-BENCHMARK(BM_GlRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GlRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
 
 }  // namespace
 

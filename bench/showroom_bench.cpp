@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "support/AllocCounter.h"
+#include "support/MinTime.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void BM_ShowroomFrameHeadless(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_ShowroomFrameHeadless)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowroomFrameGl(benchmark::State& state) { Run(state, false); }
-BENCHMARK(BM_ShowroomFrameGl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowroomFrameGl)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
 
 }  // namespace
 
