@@ -59,6 +59,8 @@ void Run(benchmark::State& state, bool headless) {
     o.windowWidth = 1080;
     o.windowHeight = 1920;
     o.dataDir = (std::filesystem::temp_directory_path() / "sw_showroom_bench").string();
+    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
+    o.app.scenarioDirs = {std::string(SW_BENCH_SOURCE_DIR) + "/tests/scenarios"};
     Engine engine(o);
     if (!engine.Init()) {
         state.SkipWithError("the engine did not start (no offscreen GL context?)");

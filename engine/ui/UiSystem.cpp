@@ -179,14 +179,17 @@ GameObject* UiSystem::HandlerObject(GameObject* hit) {
 }
 
 template <class Event>
-void UiSystem::Send(GameObject& target, Event event) {
+void UiSystem::Send(GameObject& target, const PointerEventData& data, Event event) {
     // Collect first: a handler may add or remove components.
     std::vector<Ref<Behaviour>> handlers;
     for (const auto& c : target.components())
         if (IsHandler(*c)) handlers.emplace_back(dynamic_cast<Behaviour*>(c.get()));
+    const PointerEventData* outer = currentEvent_;
+    currentEvent_ = &data;
     for (const Ref<Behaviour>& h : handlers)
         if (Behaviour* b = h.Get(); b && b->isActiveAndEnabled())
             b->world().Guard(*b, "pointer event", [&] { event(*dynamic_cast<PointerHandler*>(b)); });
+    currentEvent_ = outer;
 }
 
 void UiSystem::PointerDown(glm::vec2 pixel) {
@@ -196,7 +199,7 @@ void UiSystem::PointerDown(glm::vec2 pixel) {
     pressed_ = target;
     if (!target) return;
     const PointerEventData e{pixel, primaryId_};
-    Send(*target, [&](PointerHandler& h) { h.OnPointerDown(e); });
+    Send(*target, e, [&](PointerHandler& h) { h.OnPointerDown(e); });
 }
 
 void UiSystem::PointerUp(glm::vec2 pixel) {
@@ -205,11 +208,11 @@ void UiSystem::PointerUp(glm::vec2 pixel) {
     pressed_.Reset();
     if (!target) return;
     const PointerEventData e{pixel, primaryId_};
-    Send(*target, [&](PointerHandler& h) { h.OnPointerUp(e); });
+    Send(*target, e, [&](PointerHandler& h) { h.OnPointerUp(e); });
     // A click needs the release over the object that got the press.
     Graphic* hit = Raycast(pixel);
     if (hit && HandlerObject(&hit->gameObject()) == target)
-        Send(*target, [&](PointerHandler& h) { h.OnPointerClick(e); });
+        Send(*target, e, [&](PointerHandler& h) { h.OnPointerClick(e); });
 }
 
 void UiSystem::DeliverInput(World& world) {

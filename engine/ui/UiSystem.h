@@ -29,10 +29,14 @@ public:
     void AddCanvas(Canvas& c);
     void RemoveCanvas(Canvas& c);
 
-    // The primary pointer in UI pixels (origin bottom left): where it is, or where it
-    // was last seen.
+    // The routed finger (the one finger the UI follows) in UI pixels, origin bottom left:
+    // where it is, or where it was last seen. Code that follows the finger reads it here,
+    // never the raw touches, so everyone follows the same finger.
     glm::vec2 PointerPosition() const { return pointer_; }
     bool PointerHeld() const { return primaryActive_; }
+    // The pointer event being delivered right now (inside a down, up or click handler and
+    // the bindings it calls), or null.
+    const PointerEventData* CurrentEvent() const { return currentEvent_; }
 
     void Layout(World& world);
     // The topmost raycast target under a point of the screen, or null.
@@ -53,7 +57,7 @@ private:
     void ForEachGraphic(Transform& t, F&& f);
     static GameObject* HandlerObject(GameObject* hit);
     template <class Event>
-    void Send(GameObject& target, Event event);
+    void Send(GameObject& target, const PointerEventData& data, Event event);
 
     // The sprite's texture from the render system's cache; null when it cannot be made.
     static const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
@@ -68,6 +72,7 @@ private:
     int64_t primaryId_ = 0;
     bool primaryActive_ = false;
     glm::vec2 pointer_{0.0f};
+    const PointerEventData* currentEvent_ = nullptr;
 };
 
 // Adds the UI service to a world and its drawing to the world's render system.

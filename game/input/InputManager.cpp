@@ -6,6 +6,7 @@
 
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
+#include "engine/ui/UiSystem.h"
 #include "game/input/JoyPad.h"
 
 SW_DEFINE_TYPE(InputManager)
@@ -22,8 +23,8 @@ Vec3 Unit(Vec3 v) {
 }  // namespace
 
 Vec3 InputManager::PointerPosition() const {
-    if (const auto* input = world().Service<sw::InputState>(); input && input->touchCount() > 0) {
-        glm::vec2 p = input->ScreenToBottomLeft(input->GetTouch(0).position);
+    if (const sw::UiSystem* ui = world().Service<sw::UiSystem>()) {
+        const glm::vec2 p = ui->CurrentEvent() ? ui->CurrentEvent()->position : ui->PointerPosition();
         lastPointer_ = Vec3(p.x, p.y, 0.0f);
     }
     return lastPointer_;

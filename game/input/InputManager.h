@@ -33,7 +33,9 @@ public:
     void TouchUp();
     void ResetInput();
     Vec3 ConvertToViewport(Vec3 p) const { return Vec3(p.x / ScreenMultiplier, 0.0f, p.y / ScreenMultiplier); }
-    // The primary pointer in screen pixels, origin bottom-left.
+    // The finger the UI routes to the touch surface, in screen pixels, origin
+    // bottom-left: the position its pointer event carries while one is delivered, else
+    // where that finger is this frame.
     Vec3 PointerPosition() const;
 
     void Awake() override;

@@ -202,4 +202,23 @@ TEST_F(Joystick, WithoutFollowThePadStaysAndTheHandleStopsAtTheRim) {
     EXPECT_NEAR(pad->HandleRange, 300 * 0.5f - 100 * 0.5f, 0.01f);
 }
 
+TEST_F(Joystick, OnlyTheFingerRoutedToTheSurfaceSteers) {
+    // Finger 3 comes down while finger 2 holds the surface, so it is never routed; once 2
+    // has lifted, the next finger down (4) is the one the joystick follows, although 3
+    // is still the oldest touch on the screen.
+    using Phase = sw::TouchPhase;
+    auto frame = [&](int id, Phase phase, glm::vec2 p) {
+        input->BeginFrame();
+        input->InjectTouch(id, phase, {p.x, 1920.0f - p.y});
+        world->Step(1.0f / 60.0f);
+    };
+    frame(2, Phase::Began, {300, 500});
+    frame(3, Phase::Began, {900, 1500});
+    frame(2, Phase::Ended, {300, 500});
+    frame(4, Phase::Began, {200, 800});
+    frame(4, Phase::Moved, {200 + 1200, 800});
+    EXPECT_EQ(signals, (std::vector<std::string>{"down", "up", "down", "hold end", "drag 1.00,0.00 x1.00"}));
+    EXPECT_NEAR(im->DragStartPosition.x, 200.0f, 1e-3f);
+}
+
 }  // namespace
