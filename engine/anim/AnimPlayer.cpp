@@ -91,7 +91,11 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
                 if (t->gameObject().activeSelf() != v.active) t->gameObject().SetActive(v.active);
                 break;
             case TrackProperty::Field:
-                if (const FieldTarget* f = FieldFor(v, *t)) f->field->SetChannels(f->component.Get(), v.channels, mask);
+                if (const FieldTarget* f = FieldFor(v, *t)) {
+                    f->field->SetChannels(f->component.Get(), v.channels, mask);
+                    // A rect's size or anchors set by name bypass its setters.
+                    if (f->component.Get() == t->layoutRect()) world().NoteLayoutChange();
+                }
                 break;
         }
     }

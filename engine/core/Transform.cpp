@@ -75,6 +75,15 @@ Transform* Transform::root() {
     return t;
 }
 
+void Transform::NoteLayoutChange() { gameObject().world().NoteLayoutChange(); }
+
+void Transform::JoinLayout(Component& rect) {
+    layoutRect_ = &rect;
+    inLayout_ = true;
+    for (Transform* t = this; t && !t->holdsLayout_; t = t->parent_) t->holdsLayout_ = true;
+    gameObject().world().NoteHierarchyChange();
+}
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     for (Transform* p = newParent; p; p = p->parent_)
@@ -88,6 +97,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(this);
+        if (holdsLayout_)
+            for (Transform* t = newParent; t && !t->holdsLayout_; t = t->parent_) t->holdsLayout_ = true;
         const int scene = newParent->gameObject().scene_;
         if (go.scene_ != scene) {
             std::vector<GameObject*> tree;
@@ -127,6 +138,7 @@ void Transform::SetSiblingIndex(int index) {
     c.erase(std::find(c.begin(), c.end(), this));
     index = std::clamp(index, 0, static_cast<int>(c.size()));
     c.insert(c.begin() + index, this);
+    if (holdsLayout_) gameObject().world().NoteUiElementsChange();
 }
 
 void Transform::SetAsLastSibling() {

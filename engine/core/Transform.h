@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 namespace sw {
 
@@ -22,6 +23,7 @@ public:
     void SetLocalPosition(const glm::vec3& p) {
         localPosition_ = p;
         MarkDirty();
+        if (inLayout_) NoteLayoutChange();
     }
     void SetLocalRotation(const glm::quat& q) {
         localRotation_ = glm::normalize(q);
@@ -81,6 +83,14 @@ public:
     // Path of names from the root, "Root/Child".
     std::string Path() const;
 
+    // UI layout. A rect component joins its Transform to the layout: from then on its
+    // moves, and changes of the tree around it (parents, siblings, components), rise the
+    // world's layout stamps. `rect` is what layoutRect() returns until LeaveLayout.
+    void JoinLayout(Component& rect);
+    Component* layoutRect() const { return layoutRect_.Get(); }
+    // This Transform or one below it has joined a layout.
+    bool holdsLayout() const { return holdsLayout_; }
+
     static void Describe(Schema<Transform>&) {}
 
 private:
@@ -93,6 +103,7 @@ private:
         dirty_ = true;
         for (Transform* c : children_) c->MarkDirty();
     }
+    void NoteLayoutChange();
     mutable glm::mat4 world_{1.0f};
     mutable bool dirty_ = true;
     mutable uint32_t worldStamp_ = 0;
@@ -101,6 +112,9 @@ private:
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    Ref<Component> layoutRect_;
+    bool inLayout_ = false;     // a rect has joined: moves are noted
+    bool holdsLayout_ = false;  // set for good once a layout is at or below it
 };
 
 }  // namespace sw

@@ -187,6 +187,7 @@ void World::DontDestroyOnLoad(GameObject& go) {
 
 void World::DetachFromParentOrRoots(GameObject& go) {
     Transform& t = go.transform();
+    if (t.holdsLayout_) NoteHierarchyChange();
     if (t.parent_) {
         auto& sib = t.parent_->children_;
         sib.erase(std::find(sib.begin(), sib.end(), &t));
@@ -381,10 +382,11 @@ void World::FreeComponent(Component& c) {
     }
     auto it = std::find_if(go.components_.begin(), go.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != go.components_.end()) go.components_.erase(it);
+    if (go.transform().holdsLayout_) NoteHierarchyChange();
 }
 
 void World::FreeObject(GameObject& go) {
-    DetachFromParentOrRoots(go);
+    DetachFromParentOrRoots(go);  // notes the change
     std::vector<GameObject*> tree;
     CollectTree(go, tree);
     for (GameObject* g : tree) {
@@ -491,6 +493,7 @@ void World::UnloadScenes() {
         for (GameObject* r : roots)
             if (Object::Resolve(r->Id())) {
                 r->transform().parent_ = nullptr;
+                NoteHierarchyChange();
                 r->scene_ = 0;  // no longer listed anywhere
                 FreeObject(*r);
             }

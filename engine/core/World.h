@@ -173,6 +173,24 @@ public:
     }
     void ReportError(const Component* where, const char* hook, const std::string& what);
 
+    // Rises whenever the tree around a UI layout changes shape (a parent set, a component
+    // added or removed, an object freed, where a Transform that joined a layout is
+    // involved), so lookups along that tree can be kept until then.
+    uint64_t hierarchyStamp() const { return hierarchyStamp_; }
+    void NoteHierarchyChange() { ++hierarchyStamp_; }
+    // Rises whenever something a UI layout reads may have changed (a rect or its Transform
+    // moved, a UI element enabled or disabled, the tree changed), so the UI lays out only
+    // then.
+    uint64_t layoutStamp() const { return layoutStamp_ + hierarchyStamp_; }
+    void NoteLayoutChange() { ++layoutStamp_; }
+    // Rises when the set of UI elements to draw may have changed (one enabled or
+    // disabled, siblings reordered, the tree changed); a layout change too.
+    uint64_t uiElementsStamp() const { return elementsStamp_ + hierarchyStamp_; }
+    void NoteUiElementsChange() {
+        ++elementsStamp_;
+        ++layoutStamp_;
+    }
+
     size_t objectCount() const { return objects_.size(); }
     // Seconds the last frame spent in the render phase (the report leaves it out of the
     // simulation cost).
@@ -226,6 +244,9 @@ private:
     std::vector<ObjectId> destroyQueue_, destroyScratch_;
     std::vector<ObjectId> propagateStack_;
     double lastRenderSeconds_ = 0.0;
+    uint64_t hierarchyStamp_ = 1;  // caches start at 0, so a fresh one never matches
+    uint64_t layoutStamp_ = 0;
+    uint64_t elementsStamp_ = 0;
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;

@@ -22,6 +22,10 @@ public:
     glm::vec4 drawColor() const { return color * tint_; }
     RectTransform* rectTransform() const;
 
+    // What the UI draws and hits changes with the graphics that are enabled.
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Describe(Schema<Graphic>& s) {
         s.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
     }

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 namespace sw {
 
@@ -20,15 +22,39 @@ glm::vec2 AlignmentFactors(TextAnchor a) {
 }
 
 // The size a controlled child asks for: an image's sprite size, else nothing.
-glm::vec2 PreferredSize(const GameObject& go) {
-    if (auto* img = go.GetComponent<UiImage>(); img && img->sprite) return glm::vec2(img->sprite->size());
+glm::vec2 PreferredSize(const UiImage* img) {
+    if (img && img->sprite) return glm::vec2(img->sprite->size());
     return glm::vec2(0.0f);
+}
+
+RectTransform* RectOf(GameObject& go) {
+    if (Component* rect = go.transform().layoutRect()) return static_cast<RectTransform*>(rect);
+    return go.GetComponent<RectTransform>();
 }
 }  // namespace
 
+void LayoutGroup::OnEnable() {
+    world().NoteLayoutChange();
+    if (auto* ui = world().Service<UiSystem>()) ui->AddGroup(*this);
+}
+
+void LayoutGroup::OnDisable() {
+    world().NoteLayoutChange();
+    if (auto* ui = world().Service<UiSystem>()) ui->RemoveGroup(*this);
+}
+
+bool LayoutGroup::ChangedSinceArrange() const {
+    if (!(Current() == arranged_)) return true;
+    if (!childControlWidth && !childControlHeight) return false;
+    for (const Child& ch : children_)
+        if (const UiImage* img = ch.image.Get(); img && img->sprite.Get() != ch.sprite) return true;
+    return false;
+}
+
 void LayoutGroup::Arrange() {
-    RectTransform* self = gameObject().GetComponent<RectTransform>();
+    RectTransform* self = RectOf(gameObject());
     if (!self) return;
+    arranged_ = Current();
     const Rect r = self->rect();
     const int a = mainAxis(), c = 1 - a;
     const glm::vec2 inner(r.width - padding.left - padding.right, r.height - padding.top - padding.bottom);
@@ -40,12 +66,18 @@ void LayoutGroup::Arrange() {
     children.clear();
     for (Transform* t : transform().children()) {
         if (!t->gameObject().activeSelf()) continue;
-        if (auto* rt = t->gameObject().GetComponent<RectTransform>()) {
+        if (auto* rt = RectOf(t->gameObject())) {
             glm::vec2 size = rt->rect().size();
-            const glm::vec2 preferred = PreferredSize(t->gameObject());
-            for (int axis = 0; axis < 2; ++axis)
-                if (control[axis]) size[axis] = preferred[axis];
-            children.push_back({rt, size});
+            Child ch{rt, size, {}, nullptr};
+            if (control[0] || control[1]) {
+                UiImage* img = t->gameObject().GetComponent<UiImage>();
+                const glm::vec2 preferred = PreferredSize(img);
+                for (int axis = 0; axis < 2; ++axis)
+                    if (control[axis]) ch.size[axis] = preferred[axis];
+                ch.image = img;
+                ch.sprite = img ? img->sprite.Get() : nullptr;
+            }
+            children.push_back(ch);
         }
     }
     if (children.empty()) return;

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
 
 namespace sw {
 
 class RectTransform;
+class SpriteAsset;
+class UiImage;
 
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
@@ -35,6 +38,12 @@ public:
 
     // Places the children now (the UI system calls this before each layout and draw).
     void Arrange();
+    // Whether a plain field this group reads changed since the last Arrange: its own
+    // settings, or the sprite of a child it sizes from its sprite.
+    bool ChangedSinceArrange() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Describe(Schema<LayoutGroup>& s) {
         s.Field("spacing", &LayoutGroup::spacing)
@@ -53,8 +62,27 @@ private:
     struct Child {
         RectTransform* rt;
         glm::vec2 size;
+        Ref<UiImage> image;                    // whose sprite sized the child, when controlled
+        const SpriteAsset* sprite = nullptr;  // that sprite
     };
     std::vector<Child> children_;
+    struct Settings {
+        float spacing;
+        RectOffset padding;
+        TextAnchor childAlignment;
+        bool control[2], expand[2];
+        bool operator==(const Settings& o) const {
+            return spacing == o.spacing && padding.left == o.padding.left && padding.right == o.padding.right &&
+                   padding.top == o.padding.top && padding.bottom == o.padding.bottom &&
+                   childAlignment == o.childAlignment && control[0] == o.control[0] && control[1] == o.control[1] &&
+                   expand[0] == o.expand[0] && expand[1] == o.expand[1];
+        }
+    };
+    Settings Current() const {
+        return {spacing, padding, childAlignment, {childControlWidth, childControlHeight},
+                {childForceExpandWidth, childForceExpandHeight}};
+    }
+    Settings arranged_{};
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {

@@ -3,13 +3,27 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 namespace sw {
 
 SW_DEFINE_TYPE(AspectRatioFitter)
 
+void AspectRatioFitter::OnEnable() {
+    world().NoteLayoutChange();
+    if (auto* ui = world().Service<UiSystem>()) ui->AddFitter(*this);
+}
+
+void AspectRatioFitter::OnDisable() {
+    world().NoteLayoutChange();
+    if (auto* ui = world().Service<UiSystem>()) ui->RemoveFitter(*this);
+}
+
 void AspectRatioFitter::Fit() {
+    fitMode_ = aspectMode;
+    fitRatio_ = aspectRatio;
     auto* rt = gameObject().GetComponent<RectTransform>();
     if (!rt || aspectMode == AspectMode::None || !(aspectRatio > 0.0f)) return;
     const glm::vec2 size = rt->rect().size();

@@ -16,10 +16,19 @@ public:
 
     // Resizes the rect now (the UI system calls this each layout while enabled).
     void Fit();
+    // Whether its mode or ratio changed since the last Fit (they are plain fields).
+    bool ChangedSinceFit() const { return aspectMode != fitMode_ || aspectRatio != fitRatio_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Describe(Schema<AspectRatioFitter>& s) {
         s.Field("aspectMode", &AspectRatioFitter::aspectMode).Field("aspectRatio", &AspectRatioFitter::aspectRatio);
     }
+
+private:
+    AspectMode fitMode_ = AspectMode::None;
+    float fitRatio_ = 0.0f;
 };
 
 }  // namespace sw

@@ -1,18 +1,39 @@
 #include "engine/ui/RectTransform.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RatioFitter.h"
 
 namespace sw {
 
 SW_DEFINE_TYPE(RectTransform)
 
 namespace {
-RectTransform* ParentRectTransform(const Component& c) {
-    Transform* p = c.transform().parent();
-    return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
-}
+RectTransform* ParentRectTransform(RectTransform& rt) { return rt.links().parent; }
 }  // namespace
+
+const RectTransform::Links& RectTransform::links() {
+    Transform& t = transform();
+    if (t.layoutRect() != this) t.JoinLayout(*this);
+    const uint64_t stamp = world().hierarchyStamp();
+    if (links_.stamp == stamp) return links_;
+    links_.stamp = stamp;
+    Transform* p = t.parent();
+    links_.parent = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+    links_.rootCanvas = Canvas::RootOn(gameObject());
+    links_.fitter = gameObject().GetComponent<AspectRatioFitter>();
+    links_.group = gameObject().GetComponent<LayoutGroup>();
+    return links_;
+}
+
+void RectTransform::OnEnable() {
+    links();
+    world().NoteUiElementsChange();
+}
+
+void RectTransform::OnDisable() { world().NoteUiElementsChange(); }
 
 RectTransform& RectTransform::Settled() {
     if (settling_) return *this;
@@ -116,7 +137,7 @@ glm::vec2 RectTransform::AnchorReference(glm::vec2 parentSize, const Rect& paren
 Rect RectTransform::rect() {
     Settled();
     glm::vec2 size;
-    if (Canvas* c = Canvas::RootOn(gameObject()); c && c->renderMode == CanvasRenderMode::ScreenSpaceOverlay)
+    if (Canvas* c = links().rootCanvas; c && c->renderMode == CanvasRenderMode::ScreenSpaceOverlay)
         size = c->Size();
     else
         size = ParentSize() * (anchorMax_ - anchorMin_) + sizeDelta_;
@@ -131,7 +152,9 @@ glm::vec2 RectTransform::LaidOutPosition() {
 void RectTransform::WriteTransform() {
     // Only a rect inside another rect is placed by layout; a canvas root is placed by its
     // canvas, and a world-space root by its own Transform.
-    if (!ParentRectTransform(*this) || Canvas::RootOn(gameObject())) return;
+    // A change of size or anchors moves what lies inside even when this rect stays put.
+    world().NoteLayoutChange();
+    if (!ParentRectTransform(*this) || links().rootCanvas) return;
     const glm::vec2 p = LaidOutPosition();
     Transform& t = transform();
     const glm::vec3 local = t.localPosition();

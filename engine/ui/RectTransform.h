@@ -11,6 +11,10 @@
 
 namespace sw {
 
+class AspectRatioFitter;
+class Canvas;
+class LayoutGroup;
+
 // Axis-aligned rectangle: corner (x, y) is the minimum, y up.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
@@ -70,7 +74,20 @@ public:
     // every layout; code rarely needs to).
     void ApplyLayout();
 
+    // The components layout reads around this rect, looked up once and kept until the
+    // tree around it changes shape (the world's hierarchy stamp).
+    struct Links {
+        uint64_t stamp = 0;
+        RectTransform* parent = nullptr;      // the parent object's rect
+        Canvas* rootCanvas = nullptr;         // this object's canvas when no canvas is above it
+        AspectRatioFitter* fitter = nullptr;  // on this object
+        LayoutGroup* group = nullptr;         // on this object
+    };
+    const Links& links();
+
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Describe(Schema<RectTransform>& s) {
         s.Field("anchorMin", &RectTransform::anchorMin_)
@@ -103,6 +120,7 @@ private:
     bool written_ = false;           // the Transform holds a position this rect wrote
     glm::vec2 writtenPosition_{0.0f};  // that position (local x, y)
     bool settling_ = false;
+    Links links_;
 };
 
 }  // namespace sw

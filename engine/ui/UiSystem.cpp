@@ -109,18 +109,42 @@ bool IsHandler(const Component& c) {
 // ---- canvases and layout ------------------------------------------------------------
 
 void UiSystem::AddCanvas(Canvas& c) {
+    world_ = &c.world();
     if (std::find(canvases_.begin(), canvases_.end(), Ref<Canvas>(&c)) == canvases_.end()) canvases_.emplace_back(&c);
+    world_->NoteUiElementsChange();
 }
 
-void UiSystem::RemoveCanvas(Canvas& c) { std::erase(canvases_, Ref<Canvas>(&c)); }
+void UiSystem::RemoveCanvas(Canvas& c) {
+    std::erase(canvases_, Ref<Canvas>(&c));
+    c.world().NoteUiElementsChange();
+}
+
+void UiSystem::AddGroup(LayoutGroup& g) {
+    if (std::find(groups_.begin(), groups_.end(), Ref<LayoutGroup>(&g)) == groups_.end()) groups_.emplace_back(&g);
+}
+
+void UiSystem::RemoveGroup(LayoutGroup& g) { std::erase(groups_, Ref<LayoutGroup>(&g)); }
+
+void UiSystem::AddFitter(AspectRatioFitter& f) {
+    if (std::find(fitters_.begin(), fitters_.end(), Ref<AspectRatioFitter>(&f)) == fitters_.end()) fitters_.emplace_back(&f);
+}
+
+void UiSystem::RemoveFitter(AspectRatioFitter& f) { std::erase(fitters_, Ref<AspectRatioFitter>(&f)); }
 
 const std::vector<Canvas*>& UiSystem::SortedCanvases() {
+    // Which canvases are roots changes with the tree and with canvases enabled or
+    // disabled; the order is checked every time, as code may change a sorting order.
+    const uint64_t stamp = world_ ? world_->uiElementsStamp() : 0;
+    bool sorted = stamp == sortedStamp_ && stamp != 0;
+    for (size_t i = 1; sorted && i < sorted_.size(); ++i) sorted = sorted_[i - 1]->sortingOrder <= sorted_[i]->sortingOrder;
+    if (sorted) return sorted_;
+    sortedStamp_ = stamp;
     std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
     sorted_.clear();
     for (const Ref<Canvas>& r : canvases_)
         if (Canvas* c = r.Get(); c->isActiveAndEnabled() && Canvas::RootOn(c->gameObject())) sorted_.push_back(c);
     // A stable insertion sort: a scene has a handful of canvases, and std::stable_sort
-    // would take a temporary buffer from the heap every frame.
+    // would take a temporary buffer from the heap.
     for (size_t i = 1; i < sorted_.size(); ++i)
         for (size_t j = i; j > 0 && sorted_[j]->sortingOrder < sorted_[j - 1]->sortingOrder; --j)
             std::swap(sorted_[j], sorted_[j - 1]);
@@ -130,17 +154,70 @@ const std::vector<Canvas*>& UiSystem::SortedCanvases() {
 void UiSystem::LayoutTree(Transform& t) {
     GameObject& go = t.gameObject();
     if (!go.activeInHierarchy()) return;
-    if (auto* fitter = go.GetComponent<AspectRatioFitter>(); fitter && fitter->isActiveAndEnabled()) fitter->Fit();
-    if (auto* rt = go.GetComponent<RectTransform>()) rt->ApplyLayout();
-    if (auto* group = go.GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled()) group->Arrange();
+    // Fitters and groups only act on a rect, so an object without one just passes on.
+    if (auto* rt = static_cast<RectTransform*>(t.layoutRect())) {
+        const RectTransform::Links& links = rt->links();
+        if (AspectRatioFitter* fitter = links.fitter; fitter && fitter->isActiveAndEnabled()) fitter->Fit();
+        rt->ApplyLayout();
+        // Fit may have changed the tree's stamp; the group is looked up again then.
+        if (LayoutGroup* group = rt->links().group; group && group->isActiveAndEnabled()) group->Arrange();
+    } else if (auto* own = go.GetComponent<RectTransform>()) {
+        own->links();  // joins the layout, so the next pass finds it directly
+        LayoutTree(t);
+        return;
+    }
     for (Transform* child : t.children()) LayoutTree(*child);
 }
 
-void UiSystem::Layout(World&) {
+namespace {
+// What an overlay canvas's layout depends on beyond its tree: its size in canvas units.
+glm::vec2 OverlaySize(const Canvas& c) {
+    return c.renderMode == CanvasRenderMode::ScreenSpaceOverlay ? c.Size() : glm::vec2(-1.0f);
+}
+}  // namespace
+
+bool UiSystem::LayoutChanged(World& world) {
+    if (world.layoutStamp() != laidOutStamp_ || UiScreenSize(world) != laidOutScreen_) return true;
+    const std::vector<Canvas*>& canvases = SortedCanvases();
+    if (canvases.size() != laidOutCanvasSizes_.size()) return true;
+    for (size_t i = 0; i < canvases.size(); ++i)
+        if (OverlaySize(*canvases[i]) != laidOutCanvasSizes_[i]) return true;
+    for (const Ref<LayoutGroup>& r : groups_)
+        if (LayoutGroup* g = r.Get(); g && g->isActiveAndEnabled() && g->ChangedSinceArrange()) return true;
+    for (const Ref<AspectRatioFitter>& r : fitters_)
+        if (AspectRatioFitter* f = r.Get(); f && f->isActiveAndEnabled() && f->ChangedSinceFit()) return true;
+    return false;
+}
+
+void UiSystem::Layout(World& world) {
+    world_ = &world;
+    if (!LayoutChanged(world)) return;
+    laidOutScreen_ = UiScreenSize(world);
+    laidOutCanvasSizes_.clear();
     for (Canvas* c : SortedCanvases()) {
         c->UpdateTransform();
         LayoutTree(c->transform());
+        laidOutCanvasSizes_.push_back(OverlaySize(*c));
     }
+    // What the pass itself wrote is laid out already.
+    laidOutStamp_ = world.layoutStamp();
+    ++layoutCount_;
+}
+
+const std::vector<UiSystem::Drawn>& UiSystem::DrawList(World& world) {
+    world_ = &world;
+    const std::vector<Canvas*>& canvases = SortedCanvases();
+    const uint64_t stamp = world.uiElementsStamp();
+    if (stamp == drawnStamp_ && drawnCanvases_ == canvases) return drawn_;
+    drawnStamp_ = stamp;
+    drawnCanvases_ = canvases;
+    drawn_.clear();
+    for (Canvas* c : canvases) {
+        ForEachGraphic(c->transform(), [&](Graphic& g) {
+            drawn_.push_back({&g, g.rectTransform(), dynamic_cast<UiImage*>(&g), dynamic_cast<Text*>(&g), c});
+        });
+    }
+    return drawn_;
 }
 
 // ---- pointer routing ----------------------------------------------------------------
@@ -156,16 +233,15 @@ void UiSystem::ForEachGraphic(Transform& t, F&& f) {
 
 Graphic* UiSystem::Raycast(glm::vec2 pixel) {
     Graphic* top = nullptr;
-    for (Canvas* c : SortedCanvases()) {
-        if (c->renderMode != CanvasRenderMode::ScreenSpaceOverlay) continue;
-        // Later in hierarchy order is drawn later, so the last hit is the topmost.
-        ForEachGraphic(c->transform(), [&](Graphic& g) {
-            if (!g.raycastTarget) return;
-            RectTransform* rt = g.rectTransform();
-            if (!rt) return;
-            const glm::vec4 local = g.transform().worldToLocalMatrix() * glm::vec4(pixel, 0.0f, 1.0f);
-            if (rt->rect().Contains(glm::vec2(local))) top = &g;
-        });
+    if (!world_) return top;
+    // Later in drawing order is drawn later, so the last hit is the topmost.
+    for (const Drawn& d : DrawList(*world_)) {
+        Graphic& g = *d.graphic;
+        if (d.canvas->renderMode != CanvasRenderMode::ScreenSpaceOverlay || !g.raycastTarget || !d.rect ||
+            !g.isActiveAndEnabled())
+            continue;
+        const glm::vec4 local = g.transform().worldToLocalMatrix() * glm::vec4(pixel, 0.0f, 1.0f);
+        if (d.rect->rect().Contains(glm::vec2(local))) top = &g;
     }
     return top;
 }
@@ -250,8 +326,7 @@ const RenderSystem::LoadedTexture* UiSystem::TextureFor(const SpriteAsset& sprit
     return t.failed ? nullptr : &t;
 }
 
-void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float screenHeight) {
-    RectTransform* rt = img.rectTransform();
+void UiSystem::DrawImage(UiImage& img, RectTransform* rt, World& world, Renderer& renderer, float screenHeight) {
     const glm::vec4 colour = img.drawColor();
     if (!rt || colour.a <= 0.0f) return;
     UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
@@ -268,8 +343,7 @@ void UiSystem::DrawImage(UiImage& img, World& world, Renderer& renderer, float s
     renderer.DrawUiRect(r, colour, tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, fill);
 }
 
-void UiSystem::DrawText(Text& text, Renderer& renderer, float screenHeight) {
-    RectTransform* rt = text.rectTransform();
+void UiSystem::DrawText(Text& text, RectTransform* rt, Renderer& renderer, float screenHeight) {
     const glm::vec4 colour = text.drawColor();
     if (!rt || text.text.empty() || colour.a <= 0.0f) return;
     const UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
@@ -278,8 +352,7 @@ void UiSystem::DrawText(Text& text, Renderer& renderer, float screenHeight) {
     renderer.DrawUiText(text.text, r, text.fontSize * scale, colour, static_cast<TextAlign>(text.alignment));
 }
 
-void UiSystem::DrawWorldImage(UiImage& img, World& world, Renderer& renderer) {
-    RectTransform* rt = img.rectTransform();
+void UiSystem::DrawWorldImage(UiImage& img, RectTransform* rt, World& world, Renderer& renderer) {
     const glm::vec4 colour = img.drawColor();
     if (!rt || colour.a <= 0.0f) return;
     const Rect r = rt->rect();
@@ -288,8 +361,7 @@ void UiSystem::DrawWorldImage(UiImage& img, World& world, Renderer& renderer) {
     renderer.DrawWorldSprite(tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, m, r.size(), colour, FillOf(img));
 }
 
-void UiSystem::DrawWorldText(Text& text, Renderer& renderer) {
-    RectTransform* rt = text.rectTransform();
+void UiSystem::DrawWorldText(Text& text, RectTransform* rt, Renderer& renderer) {
     const glm::vec4 colour = text.drawColor();
     if (!rt || text.text.empty() || colour.a <= 0.0f) return;
     const Rect r = rt->rect();
@@ -307,14 +379,13 @@ void UiSystem::DrawWorldText(Text& text, Renderer& renderer) {
 void UiSystem::Submit(World& world, Renderer& renderer) {
     Layout(world);
     const float screenHeight = UiScreenSize(world).y;
-    for (Canvas* c : SortedCanvases()) {
-        const bool overlay = c->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
-        ForEachGraphic(c->transform(), [&](Graphic& g) {
-            if (auto* img = dynamic_cast<UiImage*>(&g))
-                overlay ? DrawImage(*img, world, renderer, screenHeight) : DrawWorldImage(*img, world, renderer);
-            else if (auto* txt = dynamic_cast<Text*>(&g))
-                overlay ? DrawText(*txt, renderer, screenHeight) : DrawWorldText(*txt, renderer);
-        });
+    for (const Drawn& d : DrawList(world)) {
+        if (!d.graphic->isActiveAndEnabled()) continue;
+        const bool overlay = d.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+        if (d.image)
+            overlay ? DrawImage(*d.image, d.rect, world, renderer, screenHeight) : DrawWorldImage(*d.image, d.rect, world, renderer);
+        else if (d.text)
+            overlay ? DrawText(*d.text, d.rect, renderer, screenHeight) : DrawWorldText(*d.text, d.rect, renderer);
     }
 }
 

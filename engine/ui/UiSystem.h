@@ -6,6 +6,10 @@
 // Update) and again just before drawing, so the screen shows what Update and LateUpdate
 // set, and code reading UI positions in a frame sees at least the previous frame's
 // layout. Rect setters and adopted Transform moves take effect at once in between.
+// Either pass lays out only when something it reads changed since the last one: the
+// world's layout stamp (rects set or moved, UI elements enabled or disabled, the tree
+// around them changed), the screen size, a canvas's size, or the sprite of a child that
+// a layout group sizes. What is drawn and hit is a list kept until the stamp moves.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +21,11 @@
 
 namespace sw {
 
+class AspectRatioFitter;
 class Canvas;
 class Graphic;
+class LayoutGroup;
+class RectTransform;
 class SpriteAsset;
 class Text;
 class UiImage;
@@ -28,6 +35,13 @@ public:
     // Canvases register themselves while enabled.
     void AddCanvas(Canvas& c);
     void RemoveCanvas(Canvas& c);
+    // Layout groups register themselves while enabled.
+    void AddGroup(LayoutGroup& g);
+    void RemoveGroup(LayoutGroup& g);
+    void AddFitter(AspectRatioFitter& f);
+    void RemoveFitter(AspectRatioFitter& f);
+    // Layout passes that did work (tests and benchmarks).
+    uint64_t layoutCount() const { return layoutCount_; }
 
     // The routed finger (the one finger the UI follows) in UI pixels, origin bottom left:
     // where it is, or where it was last seen. Code that follows the finger reads it here,
@@ -53,6 +67,16 @@ private:
     // Enabled root canvases, lowest sorting order first (stable in enable order).
     const std::vector<Canvas*>& SortedCanvases();
     void LayoutTree(Transform& t);
+    bool LayoutChanged(World& world);
+    // What the canvases draw and hit, in drawing order.
+    struct Drawn {
+        Graphic* graphic;
+        RectTransform* rect;
+        UiImage* image;  // or
+        Text* text;
+        Canvas* canvas;
+    };
+    const std::vector<Drawn>& DrawList(World& world);
     template <class F>
     void ForEachGraphic(Transform& t, F&& f);
     static GameObject* HandlerObject(GameObject* hit);
@@ -61,13 +85,25 @@ private:
 
     // The sprite's texture from the render system's cache; null when it cannot be made.
     static const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
-    void DrawImage(UiImage& image, World& world, Renderer& renderer, float screenHeight);
-    void DrawText(Text& text, Renderer& renderer, float screenHeight);
-    void DrawWorldImage(UiImage& image, World& world, Renderer& renderer);
-    void DrawWorldText(Text& text, Renderer& renderer);
+    void DrawImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer, float screenHeight);
+    void DrawText(Text& text, RectTransform* rt, Renderer& renderer, float screenHeight);
+    void DrawWorldImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer);
+    void DrawWorldText(Text& text, RectTransform* rt, Renderer& renderer);
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Canvas*> sorted_;
+    uint64_t sortedStamp_ = 0;
+    std::vector<Ref<LayoutGroup>> groups_;
+    std::vector<Ref<AspectRatioFitter>> fitters_;
+    World* world_ = nullptr;  // the world whose canvases registered
+    std::vector<Drawn> drawn_;
+    std::vector<Canvas*> drawnCanvases_;
+    uint64_t drawnStamp_ = 0;
+    // What the last layout saw.
+    uint64_t laidOutStamp_ = 0;
+    glm::vec2 laidOutScreen_{-1.0f};
+    std::vector<glm::vec2> laidOutCanvasSizes_;
+    uint64_t layoutCount_ = 0;
     Ref<GameObject> pressed_;
     int64_t primaryId_ = 0;
     bool primaryActive_ = false;

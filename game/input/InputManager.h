@@ -9,6 +9,9 @@
 #include "game/core/GameTypes.h"
 
 class JoyPad;
+namespace sw {
+class UiSystem;
+}
 
 class InputManager : public sw::Behaviour {
     SW_TYPE(InputManager)
@@ -54,4 +57,5 @@ public:
 
 private:
     mutable Vec3 lastPointer_{0.0f};
+    const sw::UiSystem* ui_ = nullptr;  // the UI that routes the finger, looked up once
 };

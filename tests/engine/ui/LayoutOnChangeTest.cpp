@@ -1,0 +1,106 @@
+// The UI lays out only when something it reads changed, and every such change is laid
+// out in the frame it happens: a label's new text, a panel that swells, an element
+// activated, a rect moved by code, a group's setting changed, the screen resized.
+#include <functional>
+#include <string>
+
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Text.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace sw::test {
+
+namespace {
+
+// A panel with a row of three tabs and a label stretched across the panel's top.
+struct Panel {
+    RectTransform* panel;
+    RectTransform* rowRect;
+    HorizontalLayoutGroup* row;
+    std::vector<RectTransform*> tabs;
+    Text* label;
+};
+
+class LayoutOnChange : public UiWorld {
+protected:
+    Panel Build() {
+        Canvas* canvas = MakeCanvas("Canvas");
+        Panel p;
+        p.panel = MakeRect("Panel", *canvas, {{0, 0}, {0, 0}, {0, 0}, {600, 300}, {100, 100}});
+        RectTransform* row = MakeRect("Row", *p.panel, {{0, 0}, {1, 0}, {0, 0}, {0, 100}, {0, 0}});
+        p.rowRect = row;
+        p.row = row->gameObject().AddComponent<HorizontalLayoutGroup>();
+        p.row->spacing = 10;
+        for (const char* n : {"A", "B", "C"}) p.tabs.push_back(MakeRect(n, *row, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}}));
+        p.label = MakeRect("Label", *p.panel, {{0, 1}, {1, 1}, {0.5f, 1}, {0, 60}, {0, 0}})->gameObject().AddComponent<Text>();
+        p.label->text = "3 left";
+        p.label->fontSize = 40;
+        return p;
+    }
+    // The drawn text's horizontal extent.
+    glm::vec2 TextSpan() {
+        glm::vec2 span(1e9f, -1e9f);
+        for (const auto& q : recorded().ui)
+            if (q.text) span = {std::min(span.x, q.rect.x), std::max(span.y, q.rect.x + q.rect.width)};
+        return span;
+    }
+};
+
+TEST_F(LayoutOnChange, AQuietFrameLaysNothingOutAndEveryChangeIsLaidOutInItsFrame) {
+    Panel p = Build();
+    Frame();
+    Frame();
+    const uint64_t quiet = ui->layoutCount();
+    Frame();
+    EXPECT_EQ(ui->layoutCount(), quiet) << "nothing changed, nothing laid out";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> laidOut;  // true once the change shows
+    };
+    const Case cases[] = {
+        {"the panel swells, so the row stretched across it widens",
+         [&] { p.panel->SetSizeDelta({900, 300}); },
+         [&] { return ScreenRect(*p.rowRect).z == 900; }},
+        {"a tab deactivated leaves the row",
+         [&] { p.tabs[0]->gameObject().SetActive(false); },
+         [&] { return ScreenRect(*p.tabs[1]).x == 100; }},
+        {"and activated again takes its place back",
+         [&] { p.tabs[0]->gameObject().SetActive(true); },
+         [&] { return ScreenRect(*p.tabs[1]).x == 100 + 110; }},
+        {"a tab moved by code is put back in the row",
+         [&] { p.tabs[2]->transform().SetLocalPosition({-500, -500, 0}); },
+         [&] { return ScreenRect(*p.tabs[2]).x == 100 + 220; }},
+        {"the row's spacing changed by code",
+         [&] { p.row->spacing = 30; },
+         [&] { return ScreenRect(*p.tabs[2]).x == 100 + 260; }},
+        {"a tab's order among its siblings",
+         [&] { p.tabs[2]->transform().SetAsFirstSibling(); },
+         [&] { return ScreenRect(*p.tabs[2]).x == 100; }},
+        {"the screen is resized (the canvas scales with its width)",
+         [&] { SetScreen(540, 960); },
+         [&] { return ScreenRect(*p.panel).x == 50; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = ui->layoutCount();
+        Frame(c.change);
+        EXPECT_TRUE(c.laidOut());
+        EXPECT_GT(ui->layoutCount(), before);
+        Frame();
+        const uint64_t settled = ui->layoutCount();
+        Frame();
+        EXPECT_EQ(ui->layoutCount(), settled) << "laid out once per change, not from then on";
+    }
+
+    // A label's text needs no layout, but its new text is drawn in the frame it is set.
+    const glm::vec2 shortText = TextSpan();
+    Frame([&] { p.label->text = "12 left to deliver"; });
+    const glm::vec2 longText = TextSpan();
+    EXPECT_GT(longText.y - longText.x, shortText.y - shortText.x);
+}
+
+}  // namespace
+
+}  // namespace sw::test
