@@ -36,6 +36,7 @@ void PlayerController::Describe(sw::Schema<PlayerController>& s) {
         .Field("TypeData", &PlayerController::TypeData)
         .Field("RotationSpeed", &PlayerController::RotationSpeed)
         .Field("MaxRow", &PlayerController::MaxRow)
+        .Field("PileItemScale", &PlayerController::PileItemScale)
         .Field("MaxSizes", &PlayerController::MaxSizes)
         .PerLevel(kPlayerLevels)
         .Field("PlayerSpeeds", &PlayerController::PlayerSpeeds)
@@ -84,6 +85,7 @@ void PlayerController::CarrierStart() {
             if (!prefab) throw sw::GameError(Label() + ": the catalogue has no template for " + ItemTypeName(kind));
             Item* item = prefab->Create(&Required(*this, StorePoint, "StorePoint"), GetStorePos());
             item->ActivateCol(false);
+            item->transform().SetLocalScale(PileItemScale);
             ItemsOrder.emplace_back(item);
             ItemArrive(item);
         }
@@ -176,9 +178,9 @@ void PlayerController::FixedUpdate() {
 
 void PlayerController::GetItem(Item* item) {
     Carrier::GetItem(item);
-    // The pile point's scale sizes the load on the back; an item takes it as it leaves,
-    // exactly as a pile rebuilt at load does, instead of landing at its size on the ground.
-    item->transform().SetLocalScale(Vec3(1.0f));
+    // The pile point's scale sizes the load on the back; an item takes its pile size as it
+    // leaves, exactly as a pile rebuilt at load does, instead of landing at its size on the ground.
+    item->transform().SetLocalScale(PileItemScale);
     ItemsOrder.emplace_back(item);
     if (HyperAudioEvent* e = Pick_sfx.Get()) e->PlayClip();
     SharedUI::Vibration::Pulse(world(), 0.25f, 15);

@@ -24,6 +24,10 @@ public:
     sw::Ref<ItemTypeData> TypeData;
     float RotationSpeed = 10.0f;
     int32_t MaxRow = 4;
+    // The size of an item on the pile, relative to the pile point: the slots are 1.8 tall
+    // and 2.6 deep, so items shaped for the ground are stretched to fill them and the
+    // pile reads as one block instead of towers with gaps.
+    Vec3 PileItemScale{1.0f};
     std::vector<int32_t> MaxSizes;
     std::vector<float> PlayerSpeeds;
     sw::Ref<sw::MeshRenderer> CharacterRenderer;

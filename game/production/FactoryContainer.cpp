@@ -97,6 +97,8 @@ sw::Routine FactoryContainer::DepleteItems() {
         Item* item = CurrentCarrier->GiveItem(Type);
         const int32_t slot = Count();
         item->GoTo(&transform(), Space->GetPos(slot), sw::Bind(this, &FactoryContainer::onItemReach));
+        // It stays in the tray at its own size, not at the size it had on the pile.
+        item->transform().SetLocalScale(Vec3(1.0f));
         ContainedItems.emplace_back(item);
     }
 }

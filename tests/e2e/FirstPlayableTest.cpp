@@ -72,15 +72,16 @@ TEST(FirstPlayable, FingerWalksThePlayerOverTheHeapAndThePileSurvivesARestart) {
         EXPECT_EQ(picks, carried);
         EXPECT_EQ(music, 1);
         EXPECT_LE(carried, p->MaxStoreNum);
-        // Items sit on the back in columns of MaxRow: the 4th item is 3 slots up, the 5th
-        // starts a new column further back.
-        ASSERT_GE(p->ItemsOrder.size(), 5u);
-        firstColumnTop = p->ItemsOrder[3]->transform().localPosition().y;
-        secondColumnZ = p->ItemsOrder[4]->transform().localPosition().z;
-        EXPECT_FLOAT_EQ(firstColumnTop, 3 * 1.8f);
+        // Items sit on the back in columns of MaxRow: the last of a column is MaxRow - 1
+        // slots up, the next starts a new column further back.
+        const size_t rows = static_cast<size_t>(p->MaxRow);
+        ASSERT_GT(p->ItemsOrder.size(), rows);
+        firstColumnTop = p->ItemsOrder[rows - 1]->transform().localPosition().y;
+        secondColumnZ = p->ItemsOrder[rows]->transform().localPosition().z;
+        EXPECT_FLOAT_EQ(firstColumnTop, float(rows - 1) * 1.8f);
         EXPECT_FLOAT_EQ(secondColumnZ, -2.6f);
-        // Picked items take the pile point's scale, as a pile rebuilt at load does.
-        for (auto& item : p->ItemsOrder) EXPECT_EQ(item->transform().localScale(), glm::vec3(1.0f));
+        // Picked items take their pile size, as a pile rebuilt at load does.
+        for (auto& item : p->ItemsOrder) EXPECT_EQ(item->transform().localScale(), p->PileItemScale);
         std::vector<StartResource*> heaps;
         engine.world().FindObjectsOfType(heaps);
         ASSERT_EQ(heaps.size(), 1u);

@@ -21,6 +21,7 @@
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -198,6 +199,66 @@ struct Finger {
         }
     }
 };
+
+// A pile saved at quit comes back at the next start as the same compact block on the
+// back, seen from behind (the player faces up the screen at load) and from the side: no
+// snow shows between its items, and it is no taller on screen than the character.
+TEST_F(YardLook, ARestoredPileIsOneBlockOnTheBack) {
+    {
+        auto store = sw::SettingsStore::Open(data_);
+        ASSERT_TRUE(store);
+        store->SetInt("Player_Storage_Gift1", 12);
+        ASSERT_TRUE(store->Commit());
+    }
+    struct View {
+        glm::vec2 lo{1e9f}, hi{-1e9f};
+        float characterHeight = 0;
+        size_t items = 0;
+    };
+    std::map<std::string, View> views;
+    auto look = [&](sw::World& w, const char* name) {
+        Take(w, name);
+        PlayerController* p = PlayerController::Instance.Get();
+        ASSERT_NE(p, nullptr);
+        View& v = views[name];
+        const glm::vec3 at = p->transform().position();
+        v.characterHeight = OnScreen(w, at).y - OnScreen(w, at + glm::vec3(0, 4.6f, 0)).y;
+        v.items = p->ItemsOrder.size();
+        for (auto& r : p->ItemsOrder)
+            for (float x : {-0.7f, 0.7f})
+                for (float y : {0.0f, 1.4f})
+                    for (float z : {-0.7f, 0.7f}) {
+                        const glm::vec2 c = OnScreen(w, r->transform().TransformPoint({x, y, z}));
+                        v.lo = glm::min(v.lo, c), v.hi = glm::max(v.hi, c);
+                    }
+    };
+    const bool ran = Run(120, [&](sw::World& w, long f) {
+        auto* input = w.Service<sw::InputState>();
+        if (f == 40) look(w, "restored_behind");
+        // A short drag to the right turns the character side-on to the camera.
+        if (f == 45) input->InjectTouch(1, sw::TouchPhase::Began, {270, 820});
+        if (f > 45 && f < 60) input->InjectTouch(1, sw::TouchPhase::Moved, {350, 820});
+        if (f == 60) input->InjectTouch(1, sw::TouchPhase::Ended, {350, 820});
+        if (f == 119) look(w, "restored_side");
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    for (const auto& [name, v] : views) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(v.items, 12u);
+        const Shot& shot = shots_[name];
+        const glm::vec2 mid = (v.lo + v.hi) * 0.5f;
+        // Through the middle of the block, across and down: the pile's own colours throughout
+        // (the band near its outline is left out, where the box is wider than the drawing).
+        int snow = 0;
+        for (float t = 0.2f; t <= 0.8f; t += 0.02f) {
+            snow += shot.IsSnow({v.lo.x + (v.hi.x - v.lo.x) * t, mid.y});
+            snow += shot.IsSnow({mid.x, v.lo.y + (v.hi.y - v.lo.y) * t});
+        }
+        EXPECT_EQ(snow, 0) << "snow shows through the pile";
+        EXPECT_LT(v.hi.y - v.lo.y, 1.5f * v.characterHeight) << "the pile hangs far from the back";
+        EXPECT_LT(v.hi.x - v.lo.x, 1.5f * v.characterHeight);
+    }
+}
 
 // Walking up to the gift factory's build area: its panel faces the camera and shows the
 // gift icon and the count, large enough to read.
