@@ -1,18 +1,30 @@
 #include "game/spending/Factory.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/render/MeshRenderer.h"
 #include "game/spending/UpgradeArea.h"
 
 SW_DEFINE_TYPE(Factory)
 
 void Factory::Describe(sw::Schema<Factory>& s) {
-    s.Field("Area", &Factory::Area).Field("UpgradeCosts", &Factory::UpgradeCosts);
+    s.Field("Area", &Factory::Area)
+        .Field("UpgradeCosts", &Factory::UpgradeCosts)
+        .Field("LevelRenderer", &Factory::LevelRenderer)
+        .Field("LevelModels", &Factory::LevelModels);
 }
 
 void Factory::OnEnable() {
     SetLevel(0);
+    ShowLevelLook(0);
     CheckPanel();
+}
+
+void Factory::ShowLevelLook(int32_t level) {
+    sw::MeshRenderer* r = LevelRenderer.Get();
+    if (!r || LevelModels.empty()) return;
+    r->SetMesh(LevelModels[std::min(static_cast<size_t>(std::max(level, 0)), LevelModels.size() - 1)]);
 }
 
 const UpgradeCost& Factory::CostOf(int32_t level) const {
@@ -47,6 +59,7 @@ void Factory::Upgrade(bool Active) {
     if (!Active) return;
     CurrentLevel += 1;
     SetLevel(CurrentLevel);
+    ShowLevelLook(CurrentLevel);
     UpgradeArea& area = Need(Area, *this);
     if (CurrentLevel == DesiredLevel) {
         area.gameObject().SetActive(false);

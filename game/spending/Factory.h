@@ -10,6 +10,10 @@
 #include "game/spending/ISpendable.h"
 
 class UpgradeArea;
+namespace sw {
+class MeshRenderer;
+class ModelAsset;
+}  // namespace sw
 
 class Factory : public sw::Behaviour, public ISpendable {
     SW_TYPE(Factory)
@@ -19,6 +23,10 @@ public:
     std::vector<UpgradeCost> UpgradeCosts;  // entry i: the cost of going from level i to i + 1
     int32_t DesiredLevel = 0;
     sw::Callback<> OnActive;
+    // The building's look per level, worn by LevelRenderer; beyond the last one the last
+    // stays. Empty: the look does not change with the level.
+    sw::Ref<sw::MeshRenderer> LevelRenderer;
+    std::vector<sw::Ref<sw::ModelAsset>> LevelModels;
 
     bool IsWorking() const { return gameObject().activeInHierarchy(); }
 
@@ -38,5 +46,6 @@ public:
     static void Describe(sw::Schema<Factory>& s);
 
 private:
+    void ShowLevelLook(int32_t level);
     const UpgradeCost& CostOf(int32_t level) const;
 };

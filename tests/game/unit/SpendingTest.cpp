@@ -11,6 +11,7 @@
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/store/StableIdentifier.h"
 #include "engine/ui/Text.h"
 #include "game/core/ItemTypeData.h"
@@ -498,6 +499,23 @@ TEST_F(Ladder, PaidLevelsReplayAtLoadUpToTheFirstUnpaidOne) {
     EXPECT_EQ(area->UpgradeLevel, 1);
     EXPECT_EQ(*area->RequiredItems_dict, (SpendArea::Table{{ItemType::GoldBar, 1}}));
     EXPECT_EQ(active, 0);  // replaying is not buying
+}
+
+// Each level wears its model; past the last model the last one stays.
+TEST_F(Ladder, EachLevelWearsItsModelAndTheLastOneBeyond) {
+    sw::ModelAsset built, bigger;
+    factory->LevelModels = {&built, &bigger};
+    auto* look = factory->gameObject().AddComponent<sw::MeshRenderer>();
+    factory->LevelRenderer = look;
+    Build();
+    EXPECT_EQ(look->Model.Get(), &built);
+    factory->UnlockUpgrade(2);
+    Pay(ItemType::Gift1, 2);
+    EXPECT_EQ(look->Model.Get(), &bigger);
+    Leave(area);
+    Pay(ItemType::GoldBar, 3);
+    ASSERT_EQ(factory->CurrentLevel, 2);
+    EXPECT_EQ(look->Model.Get(), &bigger);
 }
 
 // The developer key completes a level while an item still flies: that item lands
