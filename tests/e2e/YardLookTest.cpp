@@ -321,11 +321,14 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
 }
 
 // The developer key through the window's own event queue: pressed while the player
-// stands in the gift factory's area, the factory is built at once.
+// stands in the gift factory's area, the factory is built at once. Standing there, the
+// character is in view: the area's panel is drawn above it, not over it.
 TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
     Finger finger;
     long pressed = -1;
     bool areaOpen = true, factoryUp = false;
+    float panelBottom = 0, hatTop = 0, face = 0;
+    glm::vec2 panelX{0};
     const bool ran = Run(200, [&](sw::World& w, long f) {
         if (finger.points.empty() && PlayerController::Instance) {
             std::vector<BuildArea*> areas;
@@ -339,6 +342,21 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
         }
         finger.Step(w);
         if (finger.arrived && pressed < 0) {
+            std::vector<BuildArea*> open;
+            w.FindObjectsOfType(open);
+            for (BuildArea* a : open)
+                if (a->name() == "GiftFactoryArea") {
+                    panelBottom = -1e9f;
+                    panelX = {1e9f, -1e9f};
+                    for (glm::vec3 c : a->resourcePanel->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners()) {
+                        const glm::vec2 p = OnScreen(w, c);
+                        panelBottom = std::max(panelBottom, p.y);
+                        panelX = {std::min(panelX.x, p.x), std::max(panelX.y, p.x)};
+                    }
+                    const glm::vec3 at = PlayerController::Instance->transform().position();
+                    hatTop = OnScreen(w, at + glm::vec3(0, 4.6f, 0)).y;
+                    face = OnScreen(w, at).x;
+                }
             SDL_Event e{};
             e.type = SDL_KEYDOWN;
             e.key.keysym.sym = SDLK_b;
@@ -359,6 +377,9 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
     ASSERT_GT(pressed, 0) << "the walk did not reach the area";
     EXPECT_FALSE(areaOpen);
     EXPECT_TRUE(factoryUp);
+    ASSERT_GT(panelX.y, face) << "the panel stands over the area the character is in";
+    ASSERT_LT(panelX.x, face);
+    EXPECT_LT(panelBottom, hatTop) << "the panel covers the character's head";
 }
 
 // A tap on the gear opens the settings column; its switches then show below the gear.
