@@ -87,6 +87,106 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         if (const MeshInfo* m = meshes.Get(d.mesh)) triangles += m->triangles;
         ++oi;
     }
+    GroupByTexture();
+}
+
+namespace {
+// Screen bounds as (min x, min y, max x, max y).
+bool Overlap(const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
+
+constexpr uint64_t kFontKey = ~uint64_t(0);
+uint64_t KeyOf(TextureHandle t) { return uint64_t(t.index) << 32 | t.generation; }
+}  // namespace
+
+bool FrameQueue::Regroup(size_t count) {
+    group_.clear();
+    groupKey_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        // An item may join an earlier group of its texture as long as no item drawn in a
+        // later group lies under it: that item would then be drawn over it.
+        int32_t lowest = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (Overlap(bounds_[j], bounds_[i])) lowest = std::max(lowest, group_[j]);
+        int32_t group = -1;
+        for (int32_t g = int32_t(groupKey_.size()) - 1; g >= lowest; --g)
+            if (groupKey_[size_t(g)] == keys_[i]) {
+                group = g;
+                break;
+            }
+        if (group < 0) {
+            group = int32_t(groupKey_.size());
+            groupKey_.push_back(keys_[i]);
+        }
+        group_.push_back(group);
+    }
+    if (groupKey_.size() == count) return false;  // nothing joined: the order stands
+    // Where each group starts once the items are laid out group after group.
+    groupStart_.assign(groupKey_.size() + 1, 0);
+    for (int32_t g : group_) ++groupStart_[size_t(g) + 1];
+    for (size_t g = 1; g < groupStart_.size(); ++g) groupStart_[g] += groupStart_[g - 1];
+    return true;
+}
+
+template <class T>
+void FrameQueue::Reorder(std::vector<T>& items, std::vector<T>& scratch) {
+    scratch.resize(items.size());
+    // Within a group the items keep their submission order.
+    for (size_t i = 0; i < items.size(); ++i) scratch[groupStart_[size_t(group_[i])]++] = items[i];
+    items.swap(scratch);
+}
+
+void FrameQueue::GroupByTexture() {
+    keys_.clear();
+    bounds_.clear();
+    for (const UiQuad& u : ui) {
+        keys_.push_back(u.text ? kFontKey : KeyOf(u.texture));
+        bounds_.push_back({u.rect.x, u.rect.y, u.rect.x + u.rect.width, u.rect.y + u.rect.height});
+    }
+    if (Regroup(ui.size())) Reorder(ui, uiScratch_);
+
+    // World texts and sprites, by their bounds on screen (in clip space: the same picture).
+    const glm::mat4 viewProj = view.ProjectionMatrix() * view.ViewMatrix();
+    const glm::vec3 camRight = view.cameraRotation * glm::vec3(view.mirrorX ? -1.0f : 1.0f, 0.0f, 0.0f);
+    const glm::vec3 camUp = view.cameraRotation * glm::vec3(0, 1, 0);
+    keys_.clear();
+    bounds_.clear();
+    for (const WorldItem& item : worldItems) {
+        glm::vec4 box{1e30f, 1e30f, -1e30f, -1e30f};
+        bool behind = false;
+        auto add = [&](const glm::vec3& p) {
+            const glm::vec4 c = viewProj * glm::vec4(p, 1.0f);
+            if (c.w <= 1e-4f) {
+                behind = true;
+                return;
+            }
+            box = {std::min(box.x, c.x / c.w), std::min(box.y, c.y / c.w), std::max(box.z, c.x / c.w), std::max(box.w, c.y / c.w)};
+        };
+        if (item.sprite) {
+            const WorldSprite& sp = worldSprites[item.index];
+            keys_.push_back(KeyOf(sp.texture));
+            const glm::vec2 h = sp.size * 0.5f;
+            for (glm::vec2 c : {glm::vec2(-h.x, -h.y), glm::vec2(h.x, -h.y), glm::vec2(h.x, h.y), glm::vec2(-h.x, h.y)})
+                add(glm::vec3(sp.world * glm::vec4(c, 0.0f, 1.0f)));
+        } else {
+            const WorldText& t = worldTexts[item.index];
+            keys_.push_back(kFontKey);
+            const glm::vec3 right = t.billboard ? camRight : t.rotation * glm::vec3(1, 0, 0);
+            const glm::vec3 up = t.billboard ? camUp : t.rotation * glm::vec3(0, 1, 0);
+            glm::vec4 local{1e30f, 1e30f, -1e30f, -1e30f};
+            for (uint32_t i = t.firstGlyph; i < t.firstGlyph + t.glyphCount; ++i) {
+                const GlyphQuad& g = worldGlyphs[i];
+                local = {std::min(local.x, g.x0), std::min(local.y, g.y0), std::max(local.z, g.x1), std::max(local.w, g.y1)};
+            }
+            if (t.glyphCount > 0)
+                for (glm::vec2 c : {glm::vec2(local.x, local.y), glm::vec2(local.z, local.y), glm::vec2(local.z, local.w),
+                                    glm::vec2(local.x, local.w)})
+                    add(t.position + right * c.x - up * c.y);
+        }
+        // Partly behind the camera: its bounds are unknown, so it is taken to cover everything.
+        if (behind) box = {-1e30f, -1e30f, 1e30f, 1e30f};
+        bounds_.push_back(box);
+    }
+    if (Regroup(worldItems.size())) Reorder(worldItems, worldScratch_);
 }
 
 }  // namespace sw

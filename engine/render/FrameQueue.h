@@ -1,8 +1,9 @@
 #pragma once
 // One frame's submissions as plain data, and their grouping into batches: identical
 // (mesh, material) pairs become one instanced batch, outlines and blob shadows are
-// gathered, UI quads keep their submission order. Containers are reused from frame to
-// frame, so a steady frame allocates nothing.
+// gathered, UI quads and world texts and sprites of one texture are drawn together
+// wherever that leaves the picture as submitted. Containers are reused from frame to frame, so a steady frame allocates
+// nothing.
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +84,8 @@ public:
     };
 
     void Begin(const FrameView& view);
-    // Sorts and groups the mesh draws; skips draws whose mesh or material is gone.
+    // Sorts and groups the mesh draws (skipping draws whose mesh or material is gone) and
+    // regroups the UI quads and the world texts and sprites.
     void Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                 const ResourcePool<MaterialDesc, MaterialHandle>& materials);
 
@@ -106,7 +108,24 @@ public:
     int triangles = 0;  // of the meshes, outlines included
 
 private:
+    // Moves each UI quad, and each world text and sprite, back to the last group of its
+    // texture that no later-drawn item under it separates it from, so that runs of one
+    // texture grow while the picture stays as submitted.
+    void GroupByTexture();
+    // Assigns groups to the first `count` entries of keys_ and bounds_; true when the
+    // order changes.
+    bool Regroup(size_t count);
+    template <class T>
+    void Reorder(std::vector<T>& items, std::vector<T>& scratch);
+
     std::vector<uint64_t> order_;
+    std::vector<uint64_t> keys_;
+    std::vector<glm::vec4> bounds_;
+    std::vector<int32_t> group_;
+    std::vector<uint64_t> groupKey_;
+    std::vector<uint32_t> groupStart_;
+    std::vector<UiQuad> uiScratch_;
+    std::vector<WorldItem> worldScratch_;
 };
 
 }  // namespace sw
