@@ -42,7 +42,9 @@ TEST_F(WorldSprites, DrawInSubmissionOrderWithFillAndCountLikeTheNullRenderer) {
         r->EndFrame();
     }
     EXPECT_EQ(renderer_->Stats().draw_calls, null.Stats().draw_calls);
-    EXPECT_EQ(renderer_->Stats().draw_calls, 3);  // sprite, text, sprite: three runs
+    // The text lies clear of the squares, so the three plain sprites share one run after it
+    // would have split them: two runs.
+    EXPECT_EQ(renderer_->Stats().draw_calls, 2);
     EXPECT_EQ(null.Submitted().worldSprites, 2);
     Read();
     SaveShot("world_sprites");
