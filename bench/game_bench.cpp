@@ -19,7 +19,6 @@
 #include "game/items/ItemSpawner.h"
 #include "game/production/Agent.h"
 #include "game/production/GreenHouse.h"
-#include "game/production/WorkSpot.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
@@ -219,19 +218,19 @@ void BM_GameFrameWorkersAndBots(benchmark::State& state) {
     greenHouse->JustUnlocked();
     greenHouse->SetLevel(1);
     greenHouse->SetLevel(2);
-    std::vector<WorkSpot*> spots;
-    w.FindObjectsOfType(spots);
+    const sw::GameObject* workerTemplate = content->Template("templates/production/worker.json");
     const sw::GameObject* botTemplate = content->Template("templates/production/bot.json");
-    if (spots.empty() || !botTemplate) {
-        state.SkipWithError("the yard has no work spot or no bot template");
+    if (!workerTemplate || !botTemplate) {
+        state.SkipWithError("the content has no worker or no bot template");
         return;
     }
-    for (int i = static_cast<int>(spots.size()); i < 30; ++i) {
-        sw::GameObject* go = w.CreateObject("BenchSpot");
-        go->transform().SetPosition({-12.0f + 3.0f * static_cast<float>(i % 9), 0, -22.0f + 3.5f * static_cast<float>(i / 9)});
-        go->AddComponent<WorkSpot>()->Agent_pref = spots[0]->Agent_pref;
+    // Thirty workers put to work at their places, as built power sources restore theirs.
+    sw::GameObject* crew = w.CreateObject("BenchCrew");
+    for (int i = 0; i < 30; ++i) {
+        const Vec3 at(-12.0f + 3.0f * static_cast<float>(i % 9), 0, -22.0f + 3.5f * static_cast<float>(i / 9));
+        workerTemplate->GetComponent<Agent>()->Create(&crew->transform(), at, Quat(1, 0, 0, 0))->SetWorkMode();
     }
-    for (int i = 0; i < 9; ++i) botTemplate->GetComponent<Bot>()->Create({-8.0f + 2.0f * static_cast<float>(i), 0, -24});
+    for (int i = 0; i < 10; ++i) botTemplate->GetComponent<Bot>()->Create({-8.0f + 2.0f * static_cast<float>(i), 0, -24});
     for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // everyone out and at work
     // Spread the workers' energy so that some go hungry and get fed in every stretch.
     std::vector<Agent*> agents;

@@ -34,8 +34,6 @@
 #include "game/progression/Sleigh.h"
 #include "game/progression/Statuemanager.h"
 #include "game/progression/UpgradeAction.h"
-#include "game/production/WorkSpot.h"
-#include "game/production/UpgradeOffer.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
@@ -84,8 +82,6 @@ void RegisterGameTypes() {
     r.Ensure<AgentBase>();
     r.Ensure<FoodPlant>();
     r.Ensure<FactoryContainer>();
-    r.Ensure<WorkSpot>();
-    r.Ensure<UpgradeOffer>();
     r.Ensure<SpendArea>();
     r.Ensure<BuildArea>();
     r.Ensure<UpgradeArea>();

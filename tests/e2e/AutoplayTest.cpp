@@ -61,18 +61,19 @@ TEST_F(AutoplayRun, FromAnEmptyDataFolderItCompletesLevelZeroAndStartsLevelOne) 
         o.autoplay = true;
         o.speed = 8;
     };
-    const nlohmann::json r = Run("autoplay", 600, fast);
+    // 400 game seconds: level 0 (3 to 5 minutes) is over, level 1 (longer) is not.
+    const nlohmann::json r = Run("autoplay", 400, fast);
     EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
     EXPECT_EQ(r["level"], 1) << r["open_areas"].dump();
     ASSERT_EQ(r["levels_completed"].size(), 1u) << r["levels_completed"].dump();
     EXPECT_EQ(r["levels_completed"][0]["level"], 0);
     const double took = r["levels_completed"][0]["game_seconds"];
     EXPECT_GT(took, 60.0);
-    EXPECT_LT(took, 600.0);
+    EXPECT_LT(took, 400.0);
     EXPECT_FALSE(AreaOpen(r, "Buildings/GiftFactoryArea")) << "level 1 is played on: " << r["open_areas"].dump();
 
     // The same folder state and arguments play the same game.
-    const nlohmann::json again = Run("autoplay-again", 600, fast);
+    const nlohmann::json again = Run("autoplay-again", 400, fast);
     EXPECT_EQ(again["levels_completed"], r["levels_completed"]);
     EXPECT_EQ(again["player"], r["player"]);
     EXPECT_EQ(again["open_areas"], r["open_areas"]);

@@ -1,6 +1,6 @@
-// The shipped yard, headless: workers hammer and tire, the bot feeds them from the
-// greenhouse, the player feeds a tired one, and the fed factory wraps what the player
-// brings to its container; counts survive a restart.
+// The shipped yard, headless: a restored worker hammers at its power source and tires, a
+// bot bought by research feeds it from the greenhouse, the player feeds a tired one, and
+// the fed factory wraps what the player brings to its container; counts survive a restart.
 #include <gtest/gtest.h>
 
 #include "HeadlessGame.h"
@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/WorldText.h"
+#include "engine/store/SettingsStore.h"
 #include "game/GameSetup.h"
 #include "game/bots/Bot.h"
 #include "game/core/ItemTypeData.h"
@@ -19,10 +21,13 @@
 #include "game/production/Agent.h"
 #include "game/production/Factory_gift2.h"
 #include "game/production/GreenHouse.h"
-#include "game/production/WorkSpot.h"
+#include "game/production/PowerSource.h"
 #include "game/spending/BuildingTag.h"
 
 namespace {
+
+constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
+constexpr const char* kSource0 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f50";
 
 class Yard : public ::testing::Test {
 protected:
@@ -46,10 +51,21 @@ protected:
         atEnd(engine.world());
         ResetGameStatics();
     }
-    static std::vector<WorkSpot*> Spots(sw::World& w) {
-        std::vector<WorkSpot*> spots;
-        w.FindObjectsOfType(spots);
-        return spots;
+    // Starts the yard from a save with the gift factory and its first power source built,
+    // on game level `level` with `research` rungs bought.
+    void SeedBuiltSource(int level, int research) {
+        std::filesystem::create_directories(data);
+        auto store = sw::SettingsStore::Open(data);
+        store->SetInt("Level_", level);
+        store->SetInt(kFactoryArea, 1);
+        store->SetInt(kSource0, 1);
+        store->SetInt("UpgradeLevel", research);
+        store->Commit();
+    }
+    static PowerSource* Source(sw::World& w) {
+        std::vector<PowerSource*> sources;
+        w.FindObjectsOfType(sources);
+        return sources.size() == 1 ? sources[0] : nullptr;
     }
     // Food (or any kind) put straight onto the player's pile.
     static void Load(ItemType kind, int n) {
@@ -64,52 +80,60 @@ protected:
     std::string data;
 };
 
-TEST_F(Yard, WorkersHammerGoHungryAndTheBotFeedsThemFromTheGreenHouse) {
+// Level 1 with the first research rung (a bot) bought and one power source built: the
+// restored worker hammers at its source from the first frame, goes hungry, and the bot,
+// replayed by the greenhouse, feeds it food gathered in the greenhouse.
+TEST_F(Yard, ARestoredWorkerHammersAtItsSourceGoesHungryAndTheBotFeedsIt) {
     data = FreshDataDir("bot-feeds");
-    int strokesAtHungry = -1;
-    bool fedByBot = false, someoneTired = false;
-    std::map<Agent*, float> last;
+    SeedBuiltSource(1, 1);
+    sw::ScopedLogCapture log;
+    int strokes = 0, strokesAtHungry = -1;
+    bool fedByBot = false, someoneTired = false, subscribed = false;
+    float distanceAtStart = -1.0f, last = -1.0f;
     Run(
         90 * 60,
         [&](sw::World& w, long f) {
-            if (f == 2) BuildingTag::GetFactory(BuildingType::GreenHouse)->JustUnlocked();
-            if (f < 3) return;
-            for (WorkSpot* s : Spots(w)) {
-                Agent* a = s->CurrentAgent.Get();
-                if (!a) continue;
-                if (a->IsInQueue() && strokesAtHungry < 0) strokesAtHungry = s->Strokes;
-                if (a->TiredIcon->activeSelf()) someoneTired = true;
-                // Nobody else feeds them here: energy that rises came from the bot.
-                if (a->IsWorking && last.count(a) && a->CurrentEnergy > last[a] + 1.0f) fedByBot = true;
-                last[a] = a->CurrentEnergy;
+            PowerSource* src = Source(w);
+            Agent* a = src ? src->CurrentAgent.Get() : nullptr;
+            if (!a) return;
+            if (!subscribed) {
+                subscribed = true;
+                a->OnHammer += sw::Delegate<>::Lambda([&strokes] { ++strokes; });
+                distanceAtStart = glm::distance(a->transform().position(), src->AgentStandPos->position());
             }
+            if (f == 2) BuildingTag::GetFactory(BuildingType::GreenHouse)->JustUnlocked();
+            if (a->IsInQueue() && strokesAtHungry < 0) strokesAtHungry = strokes;
+            if (a->TiredIcon->activeSelf()) someoneTired = true;
+            // Nobody else feeds it here: energy that rises came from the bot.
+            if (a->IsWorking && last >= 0.0f && a->CurrentEnergy > last + 1.0f) fedByBot = true;
+            last = a->CurrentEnergy;
         },
         [&](sw::World& w) {
-            ASSERT_EQ(Spots(w).size(), 2u);
-            EXPECT_GT(strokesAtHungry, 20) << "the hammer strokes of the work animation reach the spot";
-            EXPECT_TRUE(fedByBot) << "the bot brought food from the greenhouse to a hungry worker";
-            EXPECT_FALSE(someoneTired) << "with the bot feeding them, no worker runs dry";
-            for (WorkSpot* s : Spots(w)) {
-                Agent* a = s->CurrentAgent.Get();
-                EXPECT_TRUE(a->IsWorking);
-                EXPECT_LT(glm::distance(a->transform().position(), s->transform().position()), 1.0f)
-                    << "the worker walked from the base to its spot";
-            }
-            // The bot never walked through a building: it stayed out of the factory site.
-            Bot* bot = w.FindObjectOfType<Bot>();
-            ASSERT_NE(bot, nullptr);
-            EXPECT_TRUE(bot->Agent()->isOnNavMesh());
+            EXPECT_GE(distanceAtStart, 0.0f) << "the built source has its worker at load";
+            EXPECT_LT(distanceAtStart, 0.05f) << "a restored worker stands at its spot at once, it does not walk there";
+            EXPECT_GT(strokesAtHungry, 20) << "the hammer strokes of the work animation reach the source";
+            EXPECT_TRUE(fedByBot) << "the bot brought food from the greenhouse to the hungry worker";
+            EXPECT_FALSE(someoneTired) << "with the bot feeding it, the worker never runs dry";
+            std::vector<Bot*> bots;
+            w.FindObjectsOfType(bots);
+            ASSERT_EQ(bots.size(), 1u) << "one bot rung bought, one bot";
+            EXPECT_TRUE(bots[0]->Agent()->isOnNavMesh()) << "the bot never walked through a building";
         });
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
 }
 
+// Level 0 (no research, so no bot) with one power source built: nobody feeds its worker
+// until it tires; the player, standing still beside it with food, wakes it.
 TEST_F(Yard, ThePlayerFeedsATiredWorkerByStandingBesideIt) {
     data = FreshDataDir("player-feeds");
+    SeedBuiltSource(0, 0);
     Agent* tired = nullptr;
     Run(
         70 * 60,
         [&](sw::World& w, long f) {
             if (f < 3) return;
-            Agent* a = Spots(w)[0]->CurrentAgent.Get();
+            PowerSource* src = Source(w);
+            Agent* a = src ? src->CurrentAgent.Get() : nullptr;
             if (a && !tired && a->TiredIcon->activeSelf()) {
                 tired = a;
                 EXPECT_FALSE(a->IsWorking);
@@ -117,18 +141,19 @@ TEST_F(Yard, ThePlayerFeedsATiredWorkerByStandingBesideIt) {
                 Load(ItemType::Food, 3);
             }
             if (tired && f % 60 == 0 && PlayerController::Instance->ItemCount(ItemType::Food) == 3) {
-                StandAt(tired->transform().position() + Vec3(1.5f, 0, -1.5f));
+                StandAt(tired->transform().position() + Vec3(1.5f, 0, 1.5f));
             }
             if (tired && tired->CurrentCarrier && tired->CurrentEnergy == 0.0f && f % 30 == 0)
                 PlayerController::Instance->TouchCallback.Invoke(false);  // the finger lifts: standing still
         },
-        [&](sw::World&) {
+        [&](sw::World& w) {
             ASSERT_NE(tired, nullptr) << "a worker nobody feeds tires";
             EXPECT_TRUE(tired->IsWorking) << "it wakes with the first item";
             EXPECT_FALSE(tired->TiredIcon->activeSelf());
             EXPECT_GT(tired->CurrentEnergy, 30.0f);
             EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Food), 0)
                 << "needed floor(60 / 15) = 4, the player had 3";
+            EXPECT_EQ(w.FindObjectOfType<Bot>(), nullptr) << "level 0 has no research, so no bot";
         });
 }
 
@@ -177,21 +202,29 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
         });
 }
 
-// The greenhouse (and its first upgrade) and the wrapping factory bought through their
-// areas with gifts from the player's pile; after a restart both stand again, the plants of
-// levels 0 and 1 each grow one fresh item, the container keeps its count and the bot goes
-// back to work.
+// Level 2 with the gift factory built and five research rungs bought (among them the
+// wrapping factory's reveal and the greenhouse's first upgrade): the greenhouse, its first
+// upgrade and the wrapping factory bought through their areas with gifts from the
+// player's pile; after a restart both stand again, the plants of levels 0 and 1 each grow
+// one fresh item, the container keeps its count and the bot goes back to work.
 TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
     data = FreshDataDir("buy-restart");
+    std::filesystem::create_directories(data);
+    {
+        auto store = sw::SettingsStore::Open(data);
+        store->SetInt("Level_", 2);
+        store->SetInt(kFactoryArea, 1);
+        store->SetInt("UpgradeLevel", 5);
+        store->Commit();
+    }
     auto area = [](sw::World& w, const char* path) { return w.Find(path); };
     int container = -1;
     Run(
         50 * 60,
         [&](sw::World& w, long f) {
             if (f == 2) Load(ItemType::Gift1, 110);  // the gift factory's upgrade area, opening where it stands, takes some too
-            const char* stops[] = {"Buildings/GiftFactoryArea", "Buildings/GreenHouseArea", "Buildings/WrapperArea",
-                                   "GreenHouseSite/GreenHouse/Upgrade"};
-            for (int i = 0; i < 4; ++i) {
+            const char* stops[] = {"Buildings/GreenHouseArea", "Buildings/WrapperArea", "GreenHouseSite/GreenHouse/Upgrade"};
+            for (int i = 0; i < 3; ++i) {
                 if (f != 10 + 300 * i) continue;
                 sw::GameObject* a = area(w, stops[i]);
                 ASSERT_NE(a, nullptr) << stops[i];

@@ -28,6 +28,7 @@
 #include "game/GameSetup.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
+#include "game/core/ItemTypeData.h"
 #include "game/items/PlayerController.h"
 #include "game/bots/Bot.h"
 #include "game/input/CameraFocusManager.h"
@@ -39,6 +40,7 @@
 #include "game/spending/BuildingTag.h"
 #include "game/progression/Sleigh.h"
 #include "game/progression/Statuemanager.h"
+#include "engine/core/Object.h"
 #include "game/spending/UpgradeArea.h"
 
 namespace {
@@ -48,6 +50,15 @@ constexpr const char* kSleighArea = "5c2d8e4f-7a1b-4c3d-9e5f-6a7b8c9d0e1f";
 constexpr const char* kFactoryUpgrade = "7680002f-18b2-4fff-9ee9-3d9c27b90fb3";
 constexpr const char* kSource0 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f50";
 constexpr const char* kSource1 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f51";
+
+PowerSource* SourceAt(sw::World& w, const char* path) {
+    sw::GameObject* go = w.Find(path);
+    return go ? go->GetComponent<PowerSource>() : nullptr;
+}
+bool ActiveSelf(sw::World& w, const char* path) {
+    sw::GameObject* go = w.Find(path);
+    return go && go->activeSelf();
+}
 
 std::string FreshDataDir(const char* name) {
     auto dir = std::filesystem::temp_directory_path() /
@@ -149,9 +160,12 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     });
     sw::ScopedLogCapture log;
     bool lifted = false, boarded = false, seated = false;
-    int levelAtEnd = -1;
+    int levelAtEnd = -1, botsAtLevel1 = -1, rings = -1;
     long changedAt = -1;
     long departures = 0;
+    bool botWalking = false, sameRing = false;
+    float ringTarget = -1.0f;
+    sw::ObjectId ringId{};
     Run(
         1500,
         [&](sw::World& w, long f) {
@@ -159,11 +173,23 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
             PlayerController* p = PlayerController::Instance.Get();
             if (p && !p->CanMove && lifted && !boarded && LevelLoad::CurrentLevel == 1) {
                 boarded = true;
+                // The one bot of the one bot rung bought; the progress ring, told a fill.
+                std::vector<Bot*> bots;
+                w.FindObjectsOfType(bots);
+                botsAtLevel1 = static_cast<int>(bots.size());
+                if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) {
+                    ringId = ring->Id();
+                    ring->Fill_Change(0.7f);
+                }
                 // When the departure ends, 0.75 s before the level changes: a camera focus
-                // that outlasts the level and a worker setting out, both cut off by it.
-                Sleigh::Instance->OnGo += sw::Delegate<>::Lambda([] {
+                // that outlasts the level, a worker setting out and the bot starting to
+                // gather in the greenhouse just built, all cut off by it.
+                Sleigh::Instance->OnGo += sw::Delegate<>::Lambda([&botWalking] {
                     Sleigh* sleigh = Sleigh::Instance.Get();
                     CameraFocusManager::Instance->SetTemporaryFocus(&sleigh->transform());
+                    if (Factory* greenHouse = BuildingTag::GetFactory(BuildingType::GreenHouse)) greenHouse->JustUnlocked();
+                    Bot* bot = sleigh->world().FindObjectOfType<Bot>();
+                    botWalking = bot && bot->CurrentTask.Get() != nullptr && !bot->Agent()->isStopped();
                     sw::World& world = sleigh->world();
                     std::vector<PowerSource*> sources;
                     world.FindObjectsOfType(sources, true);
@@ -178,6 +204,13 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
         },
         [&](sw::World& w) {
             levelAtEnd = LevelLoad::CurrentLevel;
+            std::vector<LevelProgress_Circle*> all;
+            w.FindObjectsOfType(all);
+            rings = static_cast<int>(all.size());
+            if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) {
+                sameRing = ring->Id() == ringId;
+                ringTarget = ring->perc_virtual;
+            }
             auto* mixer = dynamic_cast<sw::RecordingMixer*>(w.Service<sw::Mixer>());
             ASSERT_NE(mixer, nullptr);
             departures = std::count_if(mixer->Plays().begin(), mixer->Plays().end(),
@@ -189,6 +222,11 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_TRUE(seated) << "the character's graphics end on the sleigh's seat";
     EXPECT_EQ(levelAtEnd, 2);
     EXPECT_GT(changedAt, 0);
+    EXPECT_EQ(botsAtLevel1, 1) << "as many bots as bot rungs bought";
+    EXPECT_TRUE(botWalking) << "the bot was at work when the level changed";
+    EXPECT_EQ(rings, 1) << "the next level's ring removed itself";
+    EXPECT_TRUE(sameRing) << "the first ring outlives the level";
+    EXPECT_FLOAT_EQ(ringTarget, 0.7f) << "and keeps its state";
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
     EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const sw::LogLine& l) { return l.text == "set focus"; }))
         << "the focus was running when the level changed";
@@ -213,11 +251,13 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_EQ(report["research_level"], 1);
 }
 
-// Level 2 from a save: factory built and upgraded once, two power sources built, three
-// research rungs bought (the character's level, a bot, the factory's upgrade). Everything
-// comes back at load: rungs replayed (the bot in the row by the greenhouse), the factory at
-// level 1 with both sources' power before any stroke, the agents' phases in load order,
-// the station selling the fourth rung, the sleigh's area open.
+// Level 2 from a save: factory built and upgraded once, two power sources built, four
+// research rungs bought (a bot, the wrapping factory's reveal, the character's level, the
+// factory's upgrade). Everything comes back at load: rungs replayed (the bot in the row by
+// the greenhouse, the wrapping factory's area open), the factory at level 1 with both
+// sources' power before any stroke, the agents' phases in load order and their strokes
+// out of phase, pump effects shown and handed back, the station selling the fifth rung,
+// the sleigh's area open.
 TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowered) {
     Seed([](sw::SettingsStore& s) {
         s.SetInt("Level_", 2);
@@ -225,16 +265,23 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
         s.SetInt(std::string(kFactoryUpgrade) + "0", 1);
         s.SetInt(kSource0, 1);
         s.SetInt(kSource1, 1);
-        s.SetInt("UpgradeLevel", 3);
+        s.SetInt("UpgradeLevel", 4);
     });
     sw::ScopedLogCapture log;
     int powerAtFirstFrame = -1;
+    std::map<PowerPump*, int> pumpShown, pumpBack;  // frames seen shown, then idle again
     // The frame of each restored worker's first stroke, by its hammer offset.
     std::map<float, long> firstStroke;
     long frame = 0;
     Run(
-        60, [&](sw::World& w, long f) {
+        180, [&](sw::World& w, long f) {
             frame = f;
+            std::vector<PowerPump*> pumps;
+            w.FindObjectsOfType(pumps, true);
+            for (PowerPump* p : pumps) {
+                if (p->gameObject().activeSelf()) pumpShown[p] += 1;
+                else if (pumpShown.count(p)) pumpBack[p] += 1;
+            }
             if (f != 1) return;
             if (auto* f1 = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1)))
                 powerAtFirstFrame = f1->PowerAmount;
@@ -269,11 +316,21 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
             w.FindObjectsOfType(stations, false);
             ASSERT_EQ(stations.size(), 1u);
             ResearchStation& station = *stations[0];
-            EXPECT_EQ(station.CurrentLevel, 3);
-            EXPECT_FALSE(station.Caped_obj->activeSelf()) << "level 2's cap is four rungs";
+            EXPECT_EQ(station.CurrentLevel, 4);
+            EXPECT_FALSE(station.Caped_obj->activeSelf()) << "level 2's cap is five rungs";
             ASSERT_TRUE(station.upgradeArea->gameObject().activeSelf());
-            EXPECT_EQ(station.upgradeArea->UpgradeLevel, 3);
-            EXPECT_EQ(station.UpgradeIcon->sprite.Get(), station.Upgrades[3]->Icon.Get());
+            EXPECT_EQ(station.upgradeArea->UpgradeLevel, 4);
+            EXPECT_EQ(station.UpgradeIcon->sprite.Get(), station.Upgrades[4]->Icon.Get());
+            EXPECT_TRUE(ActiveSelf(w, "Buildings/WrapperArea")) << "the replayed unlock rung reveals the wrapping factory's area";
+            std::vector<PowerSource*> all;
+            w.FindObjectsOfType(all, false);
+            for (PowerSource* src : all) {
+                std::vector<PowerPump*> mine;
+                src->gameObject().GetComponentsInChildren<PowerPump>(mine, true);
+                int shown = 0;
+                for (PowerPump* p : mine) shown += p->gameObject().activeSelf();
+                EXPECT_EQ(src->Pumps.size() + static_cast<size_t>(shown), mine.size()) << "no pump effect lost";
+            }
             std::vector<Bot*> bots;
             w.FindObjectsOfType(bots, false);
             auto* greenHouse = dynamic_cast<GreenHouse*>(BuildingTag::GetFactory(BuildingType::GreenHouse));
@@ -285,6 +342,8 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
             EXPECT_TRUE(Sleigh::Instance->TargetArea->gameObject().activeSelf());
         });
     EXPECT_EQ(powerAtFirstFrame, 2) << "a source built at load gives its power before its agent's first stroke";
+    EXPECT_GE(pumpShown.size(), 2u) << "strokes launch the sources' pump effects";
+    EXPECT_FALSE(pumpBack.empty()) << "the event at the end of a pump's animation hides it and hands it back";
     // Offsets 1 and 0.9 of a 0.8 s stroke: the 0.9 worker strikes 0.08 s (about 5 frames) later.
     ASSERT_EQ(firstStroke.size(), 2u);
     const long early = firstStroke.rbegin()->second, late = firstStroke.begin()->second;
@@ -329,6 +388,87 @@ TEST_F(LevelChange, ABoughtPowerSourcesWorkerWalksOutAndPowersTheFactoryOnArriva
     EXPECT_TRUE(startedAtBase) << "the worker sets out from the agents' home, the factory still unpowered";
     EXPECT_NEAR(offset, 0.0f, 1e-6f);
     EXPECT_GT(powered, bought + 60) << "the power comes with the worker, after its walk";
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+}
+
+// A busy level changed at one moment or another: a worker walking out to a new source,
+// another hammering, hungry and being fed by the player, the bot gathering or carrying
+// food, a camera focus running. Whatever the moment, nothing logs an error, and the next
+// level starts without the old hungry queue and without the old bots listening for it.
+TEST_F(LevelChange, ALevelChangeAtAnyMomentCutsOffWorkersTheBotAndTheFocusWithoutAnError) {
+    for (long at : {3L, 40L, 120L, 250L, 420L, 640L}) {
+        SCOPED_TRACE("the level changes at frame " + std::to_string(at));
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        Seed([](sw::SettingsStore& s) {
+            s.SetInt("Level_", 1);
+            s.SetInt(kFactoryArea, 1);
+            s.SetInt(kSource0, 1);
+            s.SetInt("UpgradeLevel", 1);  // the first bot
+        });
+        sw::ScopedLogCapture log;
+        int levelAfter = -1;
+        bool queueGone = false, nobodyListening = false;
+        Run(
+            at + 40,
+            [&](sw::World& w, long f) {
+                if (LevelLoad::CurrentLevel != 1 || !PlayerController::Instance) return;
+                PowerSource* working = SourceAt(w, "PowerSources/PowerSource0");
+                PowerSource* walking = SourceAt(w, "PowerSources/PowerSource1");
+                Factory* greenHouse = BuildingTag::GetFactory(BuildingType::GreenHouse);
+                if (!working || !walking || !greenHouse || !working->CurrentAgent) return;
+                if (f == 2) {
+                    greenHouse->JustUnlocked();
+                    walking->JustUnlocked();
+                    working->CurrentAgent->CurrentEnergy = 20.0f;  // below its bar: hungry at once
+                    PlayerController* p = PlayerController::Instance.Get();
+                    Item* food = p->TypeData->GetPrefab(ItemType::Food);
+                    for (int i = 0; i < 3; ++i) p->GetItem(food->Create(nullptr, p->transform().position()));
+                }
+                if (f == 30) PlayerController::Instance->transform().SetPosition(working->CurrentAgent->transform().position() + Vec3(1.5f, 0, 1.5f));
+                if (f == 40) PlayerController::Instance->TouchCallback.Invoke(false);  // standing still: it eats
+                if (f == std::max(2L, at - 20)) CameraFocusManager::Instance->SetTemporaryFocus(&Sleigh::Instance->transform());
+                if (f == at) LevelLoad::LoadNextLevel();
+            },
+            [&](sw::World&) {
+                levelAfter = LevelLoad::CurrentLevel;
+                queueGone = !Agent::HasHungryAgent();
+                nobodyListening = Agent::OnTargetHungry.Count() == 0;
+            });
+        EXPECT_EQ(levelAfter, 2);
+        EXPECT_TRUE(queueGone) << "the old level's hungry queue was dropped";
+        EXPECT_TRUE(nobodyListening) << "the old level's bots no longer wait for hungry workers";
+        for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+    }
+}
+
+// Level 0 has no research: with the gift factory built and research stored from later
+// levels, the station stays away (no researcher, no replayed rungs, no bot, the character
+// at its first level) and the stored research level is kept as it was.
+TEST_F(LevelChange, OnLevelZeroTheStationStaysAwayAndTheStoredResearchIsKept) {
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt("UpgradeLevel", 3);
+    });
+    sw::ScopedLogCapture log;
+    Run(
+        120, [](sw::World&, long) {},
+        [&](sw::World& w) {
+            std::vector<ResearchStation*> stations;
+            w.FindObjectsOfType(stations, true);
+            ASSERT_EQ(stations.size(), 1u);
+            EXPECT_FALSE(stations[0]->gameObject().activeSelf()) << "the factory's activation does nothing on level 0";
+            EXPECT_EQ(stations[0]->LevelCaps.at(0), 0) << "level 0's cap";
+            EXPECT_EQ(w.FindObjectOfType<Bot>(), nullptr) << "the bot rung is not replayed";
+            EXPECT_FALSE(ActiveSelf(w, "Buildings/WrapperArea")) << "nor the unlock rung";
+            EXPECT_EQ(PlayerController::Instance->MaxStoreNum, PlayerController::Instance->MaxSizes[0]);
+            std::vector<Agent*> agents;
+            w.FindObjectsOfType(agents);
+            EXPECT_TRUE(agents.empty()) << "no researcher walks in";
+            EXPECT_TRUE(BuildingTag::GetFactory(BuildingType::Factory_gift1)->IsWorking());
+        });
+    auto store = sw::SettingsStore::Open(data);
+    EXPECT_EQ(store->GetInt("UpgradeLevel", -1), 3) << "the quit's permanent save does not write research on level 0";
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
 }
 

@@ -1,8 +1,14 @@
 // The powered gift factory: interval from its power through the curve, machine speed,
-// a full grid stopping it with the warning shown, power sources' build areas opening by level.
+// a full grid stopping it with the warning shown, power sources' build areas opening by
+// level, a drop stopped midway; a power source's pump effects used in turn.
 #include "GameFixture.h"
+#include "engine/anim/AnimAssets.h"
+#include "engine/anim/AnimSystem.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/Collider.h"
 #include "engine/store/StableIdentifier.h"
 #include "game/production/Factory_gift1.h"
+#include "game/production/PowerSource.h"
 
 namespace {
 
@@ -18,6 +24,7 @@ protected:
         GameFixture::SetUp();
         sw::GameObject* g = world->CreateTemplateObject("Gift");
         g->SetTag("Item");
+        g->AddComponent<sw::SphereCollider>()->isTrigger = true;
         gift = g->AddComponent<Item>();
         gift->MoveDuration = 0.1f;
         for (int i = 0; i < 3; ++i) {
@@ -107,6 +114,88 @@ TEST_F(PoweredFactory, EachLevelOpensOneMorePowerSourceArea) {
     for (BuildArea* a : sources) EXPECT_TRUE(a->gameObject().activeSelf());
     EXPECT_EQ(grid->MaxIndex, 4);
     EXPECT_THROW(factory->SetLevel(3), sw::GameError) << "a level past the tables is an authoring error";
+}
+
+TEST_F(PoweredFactory, AStoppedDropLeavesItsProductAtTheDropPointAndTheNextDropWorks) {
+    factory->Unlock(true);
+    factory->HookPower(true);
+    RunUntilProducts(1);
+    ASSERT_TRUE(factory->CurrentDrop);
+    std::vector<Item*> held;
+    factory->gameObject().GetComponentsInChildren<Item>(held);
+    ASSERT_EQ(held.size(), 1u);
+    Item* stopped = held[0];
+    factory->StopDrop();
+    EXPECT_FALSE(factory->CurrentDrop);
+    factory->Droped();  // the drop event comes after all: it releases nothing
+    Frames(30);
+    EXPECT_EQ(stopped->transform().parent(), &factory->transform()) << "it stays at the drop point";
+    EXPECT_EQ(stopped->transform().localPosition(), Vec3(0.0f));
+    EXPECT_FALSE(stopped->Col->enabled()) << "with its collider off, nobody picks it up";
+    // The next product still reaches its cell, collider on.
+    RunUntilProducts(2);
+    factory->Droped();
+    Frames(30);
+    std::vector<Item*> onGrid;
+    grid->gameObject().GetComponentsInChildren<Item>(onGrid);
+    ASSERT_EQ(onGrid.size(), 1u);
+    EXPECT_NE(onGrid[0], stopped);
+    EXPECT_TRUE(onGrid[0]->Col->enabled());
+}
+
+// A source with two pump effects whose animation hands each back at its end (0.5 s).
+class Pumps : public GameFixture {
+protected:
+    PowerSource* source = nullptr;
+    std::vector<PowerPump*> pumps;
+    std::unique_ptr<sw::AnimatorControllerAsset> controller;
+
+    void SetUp() override {
+        GameFixture::SetUp();
+        sw::InstallAnim(*world);
+        controller = std::make_unique<sw::AnimatorControllerAsset>();
+        controller->SetPath("test/pump.json");
+        controller->Data = nlohmann::json::parse(R"({"states": [{"name": "Pump", "clip": {"length": 0.5, "loop": false,
+            "events": [{"time": 0.5, "functionName": "Deactive"}]}}]})");
+        controller->Loaded();
+        source = world->CreateObject("Source")->AddComponent<PowerSource>();
+        for (int i = 0; i < 2; ++i) {
+            sw::GameObject* go = world->CreateObject("Pump" + std::to_string(i), &source->transform());
+            go->SetActive(false);
+            auto* animator = go->AddComponent<sw::Animator>();
+            animator->Controller = controller.get();
+            auto* pump = go->AddComponent<PowerPump>();
+            pump->Anim = animator;
+            pumps.push_back(pump);
+            source->Pumps.emplace_back(pump);
+        }
+    }
+    bool Shown(int i) const { return pumps[static_cast<size_t>(i)]->gameObject().activeSelf(); }
+    std::vector<PowerPump*> Idle() const {
+        std::vector<PowerPump*> out;
+        for (const auto& p : source->Pumps) out.push_back(p.Get());
+        return out;
+    }
+};
+
+TEST_F(Pumps, StrokesUseTheLongestIdleEffectAndAThirdWithBothPlayingShowsNone) {
+    source->Pump();
+    EXPECT_TRUE(Shown(0));
+    Frames(6);  // 0.1 s
+    source->Pump();
+    EXPECT_TRUE(Shown(1));
+    source->Pump();  // both still playing: only the button would play
+    EXPECT_TRUE(Idle().empty());
+    Frames(25);  // the first one's animation has ended (0.5 s), the second's not yet
+    EXPECT_FALSE(Shown(0));
+    EXPECT_TRUE(Shown(1));
+    EXPECT_EQ(Idle(), std::vector<PowerPump*>{pumps[0]});
+    Frames(6);
+    EXPECT_FALSE(Shown(1));
+    EXPECT_EQ(Idle(), (std::vector<PowerPump*>{pumps[0], pumps[1]})) << "handed back in the order they ended";
+    source->Pump();
+    EXPECT_TRUE(Shown(0)) << "the longest idle one goes next";
+    EXPECT_EQ(Idle(), std::vector<PowerPump*>{pumps[1]});
 }
 
 }  // namespace

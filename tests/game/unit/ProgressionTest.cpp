@@ -1,8 +1,10 @@
 // Camera focus shown once per building kind and handed back; the city name typed out the
-// first time a level is played.
+// first time a level is played; the level progress ring.
 #include "GameFixture.h"
 #include "engine/anim/Animation.h"
 #include "engine/render/WorldText.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/input/CameraController.h"
@@ -122,6 +124,38 @@ TEST_F(CityName, ALevelSeenBeforeShowsItsLabelAtOnce) {
     Frames(2);
     EXPECT_TRUE(label->gameObject().activeSelf());
     EXPECT_EQ(writing->text, "");
+}
+
+TEST_F(GameFixture, TheProgressRingLabelsTheLevelsAndEasesATenthOfTheGapPerFrame) {
+    sw::GameObject* go = world->CreateObject("Ring");
+    go->SetActive(false);
+    auto* fill = world->CreateObject("Fill", &go->transform())->AddComponent<sw::UiImage>();
+    auto* now = world->CreateObject("Now", &go->transform())->AddComponent<sw::Text>();
+    auto* next = world->CreateObject("Next", &go->transform())->AddComponent<sw::Text>();
+    auto* ring = go->AddComponent<LevelProgress_Circle>();
+    ring->fillImage = fill;
+    ring->num1_text = now;
+    ring->num2_text = next;
+    go->SetActive(true);
+    EXPECT_EQ(LevelProgress_Circle::instance.Get(), ring);
+    fill->SetFillAmount(0.8f);
+    ring->RefreshAll(4);
+    EXPECT_EQ(now->text, "4");
+    EXPECT_EQ(next->text, "5");
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.0f);
+    ring->Fill_Change(0.5f);
+    Frames(1);
+    EXPECT_NEAR(fill->fillAmount, 0.05f, 1e-5f) << "a tenth of the gap in one frame";
+    Frames(9, 1.0f / 10.0f);  // per frame, whatever the frame time
+    EXPECT_NEAR(fill->fillAmount, 0.5f * (1.0f - std::pow(0.9f, 10.0f)), 1e-4f);
+    Frames(40);
+    EXPECT_NEAR(fill->fillAmount, 0.5f, 0.01f);
+    ring->isTestNum = true;
+    ring->testLevel = 7;
+    ring->RefreshAll(2);
+    EXPECT_EQ(now->text, "7");
+    EXPECT_EQ(next->text, "8");
+    EXPECT_EQ(ring->perc_virtual, 0.0f);
 }
 
 }  // namespace
