@@ -80,7 +80,7 @@ TEST_F(AutoplayRun, FromAnEmptyDataFolderItCompletesLevelZeroAndStartsLevelOne) 
 
     // A faster clock runs several steps per frame, each one as at speed 8: the same game,
     // step for step, though the elf would walk past a hand-over in one long frame.
-    const nlohmann::json faster = Run("autoplay-faster", 600, [](sw::EngineOptions& o) {
+    const nlohmann::json faster = Run("autoplay-faster", 400, [](sw::EngineOptions& o) {
         o.autoplay = true;
         o.speed = 30;  // 3.75 steps per frame: frames of three and of four steps
     });
