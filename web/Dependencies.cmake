@@ -6,6 +6,10 @@ if(NOT SW_WEB_PREFIX)
   message(FATAL_ERROR "the web build needs SW_WEB_PREFIX (scripts/web sets it)")
 endif()
 
+if(NOT SW_WEB_MUSIC OR NOT EXISTS ${SW_WEB_MUSIC})
+  message(FATAL_ERROR "the web build needs SW_WEB_MUSIC, the compressed music (scripts/web makes it)")
+endif()
+
 function(sw_web_library target file)
   if(NOT EXISTS ${SW_WEB_PREFIX}/lib/${file})
     message(FATAL_ERROR "${SW_WEB_PREFIX}/lib/${file} is missing; run scripts/web")

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 
@@ -99,8 +100,17 @@ void SdlMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
 void SdlMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
     StopMusic();
     if (!open_) return;
-    const std::string path = fileRoot().empty() ? file : fileRoot() + "/" + file;
-    stream_ = Mix_LoadMUS(path.c_str());
+    std::string path = fileRoot().empty() ? file : fileRoot() + "/" + file;
+    // A build that counts its download (the web page) ships the track as a compressed
+    // copy beside it, the same name ending in .ogg; the copy is preferred where it exists.
+    std::filesystem::path compressed(path);
+    compressed.replace_extension(".ogg");
+    std::error_code ec;
+    if (compressed != std::filesystem::path(path) && std::filesystem::exists(compressed, ec)) {
+        stream_ = Mix_LoadMUS(compressed.c_str());
+        if (!stream_) Log::Warning("audio: cannot stream '" + compressed.string() + "': " + Mix_GetError());
+    }
+    if (!stream_) stream_ = Mix_LoadMUS(path.c_str());
     if (!stream_) {
         Log::Warning("audio: cannot stream '" + path + "': " + Mix_GetError());
         return;

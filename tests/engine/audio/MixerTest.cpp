@@ -225,5 +225,22 @@ TEST_F(SdlMixerTest, MusicStreamsFromAFileAndAMissingOneIsSilent) {
     std::filesystem::remove_all(dir);
 }
 
+// A compressed copy beside the track is streamed first; one that does not decode is
+// reported and the track itself plays.
+TEST_F(SdlMixerTest, MusicPrefersTheCompressedCopyAndFallsBackToTheTrack) {
+    UseDriver("dummy");
+    const auto dir = std::filesystem::temp_directory_path() / ("sw_stream_copy_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    WriteWav((dir / "song.wav").string(), 22050);
+    std::ofstream((dir / "song.ogg").string()) << "not a vorbis stream";
+    SdlMixer mixer;
+    ASSERT_FALSE(mixer.IsSilent());
+    mixer.SetFileRoot(dir.string());
+    mixer.PlayMusicFile("song.wav", true, 0.4f);
+    EXPECT_TRUE(log.Contains("cannot stream '" + (dir / "song.ogg").string() + "'"));
+    EXPECT_TRUE(mixer.IsMusicPlaying());
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sw
