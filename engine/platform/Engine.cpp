@@ -205,7 +205,7 @@ bool Engine::Init() {
         w.AddService<Vibrator>(std::make_unique<SdlVibrator>());
         SDL_SetEventFilter(&AppEventFilter, &w);
 #ifdef __EMSCRIPTEN__
-        web::WatchPage(w);
+        web::WatchPage(*this);
 #endif
     }
 
@@ -318,6 +318,7 @@ bool Engine::StepFrame() {
     if (platform_->sdlVideo) platform_->window.Swap();
     ++frame_;
 #ifdef __EMSCRIPTEN__
+    if (frame_ == 1) web::FirstFrameShown();
     // The store commits to the page's memory; every few seconds what changed goes on to
     // the browser's storage, so the autosave survives a tab that is killed.
     if (now - lastPersist_ > std::chrono::seconds(2)) {
@@ -381,8 +382,7 @@ bool WriteJson(const std::string& path, const nlohmann::json& j, const char* wha
 }
 }  // namespace
 
-bool Engine::WriteReport() {
-    if (options_.report.empty() && options_.timing.empty()) return true;
+nlohmann::json Engine::FrameCost() const {
     std::vector<double> c = recentCosts_;
     double mean = 0, p99 = 0, mx = costMax_;
     if (!c.empty()) {
@@ -390,22 +390,30 @@ bool Engine::WriteReport() {
         std::sort(c.begin(), c.end());
         p99 = c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * 0.99))];
     }
-    const nlohmann::json cost = {{"mean", mean}, {"p99", p99}, {"max", mx}};
-    bool ok = true;
-    if (!options_.timing.empty()) {
-        const nlohmann::json t = {{"frames", world_->clock().frameCount}, {"frame_cost_us", cost}};
-        ok = WriteJson(options_.timing, t, "timing file");
-    }
-    if (options_.report.empty()) return ok;
+    return {{"mean", mean}, {"p99", p99}, {"max", mx}};
+}
+
+nlohmann::json Engine::Report() const {
     nlohmann::json j;
     j["frames"] = world_->clock().frameCount;
     j["game_seconds"] = world_->clock().time;
-    if (options_.timing.empty()) j["frame_cost_us"] = cost;
+    if (options_.timing.empty()) j["frame_cost_us"] = FrameCost();
     if (auto* r = world_->Service<Renderer>())
         j["render"] = {{"draw_calls", r->Stats().draw_calls}, {"triangles", r->Stats().triangles}};
     if (reportExtras) reportExtras(*world_, j);
     j["errors"] = Log::Errors();
-    return WriteJson(options_.report, j, "report") && ok;
+    return j;
+}
+
+bool Engine::WriteReport() {
+    if (options_.report.empty() && options_.timing.empty()) return true;
+    bool ok = true;
+    if (!options_.timing.empty()) {
+        const nlohmann::json t = {{"frames", world_->clock().frameCount}, {"frame_cost_us", FrameCost()}};
+        ok = WriteJson(options_.timing, t, "timing file");
+    }
+    if (options_.report.empty()) return ok;
+    return WriteJson(options_.report, Report(), "report") && ok;
 }
 
 int Engine::Run() {

@@ -70,6 +70,9 @@ public:
     int Run();
 
     World& world() { return *world_; }
+    // What --report writes: frames, frame cost (unless --timing takes it), render counts,
+    // the game's keys, errors.
+    nlohmann::json Report() const;
     const EngineOptions& options() const { return options_; }
 
     // Called before every step of the world (scripted input, autoplay): once per frame,
@@ -104,6 +107,7 @@ private:
     // or not written.
     bool Finish();
     bool WriteReport();
+    nlohmann::json FrameCost() const;
 
     EngineOptions options_;
     std::unique_ptr<World> world_;

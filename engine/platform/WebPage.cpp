@@ -4,26 +4,29 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <string>
+
 #include "engine/core/World.h"
+#include "engine/platform/Engine.h"
 
 namespace sw::web {
 namespace {
 
-World* gWorld = nullptr;
+Engine* gEngine = nullptr;
 
 // Hiding the page is the moment a phone app loses focus: it may never run again, so
 // behaviours save, the store commits and the files go to storage before this returns.
 void LeavePage() {
-    if (!gWorld) return;
-    gWorld->NotifyPause(true);
-    gWorld->NotifyFocus(false);
+    if (!gEngine) return;
+    gEngine->world().NotifyPause(true);
+    gEngine->world().NotifyFocus(false);
     PersistSave();
 }
 
 void ReturnToPage() {
-    if (!gWorld) return;
-    gWorld->NotifyPause(false);
-    gWorld->NotifyFocus(true);
+    if (!gEngine) return;
+    gEngine->world().NotifyPause(false);
+    gEngine->world().NotifyFocus(true);
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
@@ -40,18 +43,32 @@ void PersistSave() {
     EM_ASM({ if (Module.persistSave) Module.persistSave(); });
 }
 
+void FirstFrameShown() {
+    EM_ASM({ if (Module.firstFrameShown) Module.firstFrameShown(); });
+}
+
 }  // namespace sw::web
 
 // Called by the page on `pagehide` (a closed tab or a page put in the back-forward cache
 // does not always report itself hidden first).
 extern "C" EMSCRIPTEN_KEEPALIVE void sw_page_hide() { sw::web::LeavePage(); }
 
+// The report as JSON text, valid until the next call (the page reads it at once).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_report() {
+    static std::string text;
+    text = sw::web::gEngine ? sw::web::gEngine->Report().dump() : "{}";
+    return text.c_str();
+}
+
 namespace sw::web {
 
-void WatchPage(World& world) {
-    gWorld = &world;
+void WatchPage(Engine& engine) {
+    gEngine = &engine;
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, &OnVisibility);
-    EM_ASM({ window.addEventListener('pagehide', function() { Module._sw_page_hide(); }); });
+    EM_ASM({
+        window.addEventListener('pagehide', function() { Module._sw_page_hide(); });
+        Module.report = function() { return JSON.parse(UTF8ToString(Module._sw_report())); };
+    });
 }
 
 }  // namespace sw::web
