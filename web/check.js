@@ -79,7 +79,9 @@ async function drag(page, from, to, holdMs, until) {
     executablePath: chromium,
     headless: true,
     // Root runs Chromium without its sandbox; WebGL 2 comes from the software renderer.
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+    // Sound waits for a gesture, as on a phone.
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+           '--autoplay-policy=user-gesture-required'],
   });
   const consoleLines = [];
   try {
@@ -126,10 +128,12 @@ async function drag(page, from, to, holdMs, until) {
     results.audio = { before_touch: audioBefore, after_touch: audioAfter };
     check(audioAfter === 'running', 'sound runs after the first touch (before: ' + audioBefore + ')');
 
-    // Frame cost while the yard plays, from the game's own measure.
-    results.frame_cost_us = after.frame_cost_us;
-    results.frames = after.frames;
-    results.game_seconds = after.game_seconds;
+    // Frame cost while the yard plays (from the first picture to now, so loading is left
+    // out), from the game's own measure, and the frame rate the page reached.
+    const frames = after.frames - start.frames;
+    results.frames_measured = frames;
+    results.frame_cost_mean_us = Math.round((after.frame_cost_us.mean * after.frames - start.frame_cost_us.mean * start.frames) / frames);
+    results.frames_per_second = Math.round((10 * frames) / (after.game_seconds - start.game_seconds)) / 10;
 
     // 5. Leaving the page saves (page hide); opening it again restores the pile.
     const reloadMs = await openGame(page, true);

@@ -15,11 +15,13 @@ namespace {
 Engine* gEngine = nullptr;
 
 // Hiding the page is the moment a phone app loses focus: it may never run again, so
-// behaviours save, the store commits and the files go to storage before this returns.
+// behaviours save and the store commits before this returns. The page keeps a copy of
+// the files at once (a closing page may not finish the copy to IndexedDB it starts too).
 void LeavePage() {
     if (!gEngine) return;
     gEngine->world().NotifyPause(true);
     gEngine->world().NotifyFocus(false);
+    EM_ASM({ if (Module.keepSaveForNextVisit) Module.keepSaveForNextVisit(); });
     PersistSave();
 }
 
