@@ -113,6 +113,17 @@ async function drag(page, from, to, holdMs, until) {
     check(carriedTotal(start) === 0, 'a new game starts with nothing carried');
     const audioBefore = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
 
+    // Frame cost while the yard idles (the desktop figure is taken the same way), from the
+    // game's own measure, and the frame rate the page reached.
+    await sleep(5000);
+    const idle = await report(page);
+    const idleFrames = idle.frames - start.frames;
+    results.idle = {
+      frames: idleFrames,
+      frame_cost_mean_us: Math.round((idle.frame_cost_us.mean * idle.frames - start.frame_cost_us.mean * start.frames) / idleFrames),
+      frames_per_second: Math.round((10 * idleFrames) / (idle.game_seconds - start.game_seconds)) / 10,
+    };
+
     // 4. A finger drag up the screen walks the player forward over the start heap.
     const from = { x: viewport.width / 2, y: viewport.height * 0.75 };
     const to = { x: viewport.width / 2, y: viewport.height * 0.6 };
@@ -126,14 +137,15 @@ async function drag(page, from, to, holdMs, until) {
     await page.screenshot({ path: path.join(outDir, 'carrying.png') });
     const audioAfter = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
     results.audio = { before_touch: audioBefore, after_touch: audioAfter };
-    check(audioAfter === 'running', 'sound runs after the first touch (before: ' + audioBefore + ')');
+    check(audioAfter === 'running', 'sound is running after the first touch (before it: ' + audioBefore + ')');
 
-    // Frame cost while the yard plays (from the first picture to now, so loading is left
-    // out), from the game's own measure, and the frame rate the page reached.
-    const frames = after.frames - start.frames;
-    results.frames_measured = frames;
-    results.frame_cost_mean_us = Math.round((after.frame_cost_us.mean * after.frames - start.frame_cost_us.mean * start.frames) / frames);
-    results.frames_per_second = Math.round((10 * frames) / (after.game_seconds - start.game_seconds)) / 10;
+    // The same while the player walks and picks up.
+    const frames = after.frames - idle.frames;
+    results.walking = {
+      frames: frames,
+      frame_cost_mean_us: Math.round((after.frame_cost_us.mean * after.frames - idle.frame_cost_us.mean * idle.frames) / frames),
+      frames_per_second: Math.round((10 * frames) / (after.game_seconds - idle.game_seconds)) / 10,
+    };
 
     // 5. Leaving the page saves (page hide); opening it again restores the pile.
     const reloadMs = await openGame(page, true);
