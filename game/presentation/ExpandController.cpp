@@ -4,6 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RatioFitter.h"
 #include "engine/ui/RectTransform.h"
 
@@ -12,7 +13,9 @@ namespace SharedUI {
 SW_DEFINE_TYPE(ExpandController)
 
 void ExpandController::Describe(sw::Schema<ExpandController>& s) {
-    s.Field("speed", &ExpandController::speed).Op("OnMainBtn", &ExpandController::OnMainBtn);
+    s.Field("speed", &ExpandController::speed)
+        .Field("coveredWhileClosed", &ExpandController::coveredWhileClosed)
+        .Op("OnMainBtn", &ExpandController::OnMainBtn);
 }
 
 void ExpandController::Awake() {
@@ -26,6 +29,12 @@ void ExpandController::Awake() {
     defaultSizeDelta = viewRectTransform->sizeDelta();
     mainBtn = gameObject().GetComponentInChildren<sw::Button>(true);
     if (sw::Button* b = mainBtn.Get()) b->onClick += sw::Bind<&ExpandController::OnMainBtn>(this);
+    ShowCovered(false);
+}
+
+void ExpandController::ShowCovered(bool show) {
+    for (const sw::Ref<sw::UiImage>& r : coveredWhileClosed)
+        if (sw::UiImage* image = r.Get()) image->SetEnabled(show);
 }
 
 void ExpandController::OnDestroy() {
@@ -46,6 +55,7 @@ void ExpandController::SetSize(float progress) {
 
 sw::Routine ExpandController::Expand() {
     isExpanded = !isExpanded;
+    ShowCovered(true);
     while (dt >= 0.0f && dt <= 1.0f) {
         SetSize(std::clamp(dt, 0.0f, 1.0f));
         dt += speed * world().clock().deltaTime * (isExpanded ? 1.0f : -1.0f);
@@ -53,6 +63,7 @@ sw::Routine ExpandController::Expand() {
     }
     dt = std::clamp(dt, 0.0f, 1.0f);
     SetSize(dt);
+    if (!isExpanded) ShowCovered(false);
 }
 
 void ExpandController::OnDisable() {
@@ -60,6 +71,7 @@ void ExpandController::OnDisable() {
     dt = 0.0f;
     isExpanded = false;
     if (sw::RectTransform* view = viewRectTransform.Get()) view->SetSizeDelta(defaultSizeDelta);
+    ShowCovered(false);
 }
 
 }  // namespace SharedUI

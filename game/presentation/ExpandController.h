@@ -1,7 +1,10 @@
 #pragma once
 // A panel that a main button opens and closes with an animated resize: its size moves
 // between the collapsed size it was authored with and the size of its first child (the
-// content), and a press during the animation turns it back from where it is.
+// content), and a press during the animation turns it back from where it is. Images
+// covered by the closed panel's cap are not drawn while it is closed.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -11,6 +14,7 @@
 namespace sw {
 class Button;
 class RectTransform;
+class UiImage;
 }  // namespace sw
 
 namespace SharedUI {
@@ -25,6 +29,9 @@ public:
     glm::vec2 defaultSizeDelta{0.0f};
     float dt = 0.0f;
     float speed = 1.0f;
+    // Hidden while the panel is fully closed, where they lie under its cap: they would
+    // cost draws for nothing seen.
+    std::vector<sw::Ref<sw::UiImage>> coveredWhileClosed;
 
     void OnMainBtn();
     void Awake() override;
@@ -35,6 +42,7 @@ public:
 private:
     sw::Routine Expand();
     void SetSize(float progress);
+    void ShowCovered(bool show);
 };
 
 }  // namespace SharedUI

@@ -139,7 +139,10 @@ TEST_F(Presentation, PanelExpandsInAboutASecondTurnsBackMidwayAndCollapsesWhenSw
     auto* view = On<sw::RectTransform>("UI/Settings");
     const glm::vec2 closed = view->sizeDelta(), open = On<sw::RectTransform>("UI/Settings/Content")->rect().size();
     ASSERT_NE(closed, open);
+    auto* sfx = On<sw::UiImage>("UI/Settings/Sfx");
+    EXPECT_FALSE(sfx->enabled()) << "under the closed panel's cap the switch is not drawn";
     On<sw::Button>("UI/Settings")->Click();
+    EXPECT_TRUE(sfx->enabled()) << "drawn as soon as the panel opens";
     EXPECT_TRUE(On<sw::Animator>("UI/Settings/GearCap/Gear")->IsInState("hit")) << "the press plays the gear's hit";
     Frames(30);
     const float half = view->sizeDelta().y;
@@ -155,10 +158,19 @@ TEST_F(Presentation, PanelExpandsInAboutASecondTurnsBackMidwayAndCollapsesWhenSw
     Frames(3);
     EXPECT_GT(view->sizeDelta().y, mid);
     EXPECT_LT(view->sizeDelta().y, open.y);
+    On<sw::Button>("UI/Settings")->Click();
+    Frames(20);
+    EXPECT_TRUE(sfx->enabled()) << "still drawn while the panel closes";
+    Frames(60);
+    EXPECT_EQ(view->sizeDelta(), closed);
+    EXPECT_FALSE(sfx->enabled()) << "hidden again once closed";
+    On<sw::Button>("UI/Settings")->Click();
+    Frames(10);
     view->gameObject().SetActive(false);
     EXPECT_EQ(view->sizeDelta(), closed);
     EXPECT_FALSE(panel->isExpanded);
     EXPECT_FLOAT_EQ(panel->dt, 0.0f);
+    EXPECT_FALSE(sfx->enabled());
 }
 
 // ---- carried-items strip
