@@ -95,6 +95,8 @@ namespace {
 bool Overlap(const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
 
 constexpr uint64_t kFontKey = ~uint64_t(0);
+// Bounds that overlap nothing (min beyond max).
+constexpr glm::vec4 kNothing{1e30f, 1e30f, -1e30f, -1e30f};
 uint64_t KeyOf(TextureHandle t) { return uint64_t(t.index) << 32 | t.generation; }
 }  // namespace
 
@@ -151,12 +153,13 @@ void FrameQueue::GroupByTexture() {
     keys_.clear();
     bounds_.clear();
     for (const WorldItem& item : worldItems) {
-        glm::vec4 box{1e30f, 1e30f, -1e30f, -1e30f};
-        bool behind = false;
+        glm::vec4 box = kNothing;
+        int behind = 0, corners = 0;
         auto add = [&](const glm::vec3& p) {
             const glm::vec4 c = viewProj * glm::vec4(p, 1.0f);
+            ++corners;
             if (c.w <= 1e-4f) {
-                behind = true;
+                ++behind;
                 return;
             }
             box = {std::min(box.x, c.x / c.w), std::min(box.y, c.y / c.w), std::max(box.z, c.x / c.w), std::max(box.w, c.y / c.w)};
@@ -182,8 +185,15 @@ void FrameQueue::GroupByTexture() {
                                     glm::vec2(local.x, local.w)})
                     add(t.position + right * c.x - up * c.y);
         }
-        // Partly behind the camera: its bounds are unknown, so it is taken to cover everything.
-        if (behind) box = {-1e30f, -1e30f, 1e30f, 1e30f};
+        if (behind == corners) {
+            box = kNothing;  // wholly behind the camera: never drawn, covers nothing
+        } else if (behind > 0) {
+            box = {-1e30f, -1e30f, 1e30f, 1e30f};  // partly behind: taken to cover everything
+        } else {
+            // Only what lies on the screen can cover anything.
+            box = {std::max(box.x, -1.0f), std::max(box.y, -1.0f), std::min(box.z, 1.0f), std::min(box.w, 1.0f)};
+            if (box.x >= box.z || box.y >= box.w) box = kNothing;
+        }
         bounds_.push_back(box);
     }
     if (Regroup(worldItems.size())) Reorder(worldItems, worldScratch_);

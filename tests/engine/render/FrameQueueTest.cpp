@@ -94,22 +94,26 @@ TEST(FrameQueue, UiQuadsOfOneTextureJoinUnlessSomethingBetweenCoversThem) {
 
 // World panels are grouped by where they fall on screen: two panels apart draw their
 // backs together and their counts together; a panel in front of another's count keeps
-// its place after that count.
+// its place after that count; one behind the camera, never drawn, separates nothing.
 TEST(FrameQueue, WorldPanelsGroupByTheirPlaceOnScreen) {
-    const TextureHandle back{1, 1};
+    const TextureHandle back{1, 1}, other{2, 1};
     ResourcePool<MeshInfo, MeshHandle> meshes;
     ResourcePool<MaterialDesc, MaterialHandle> materials;
     FrameView view;  // at (0, 10, 10) looking along -z
-    auto build = [&](FrameQueue& q, float secondX) {
+    auto sprite = [](FrameQueue& q, glm::vec3 at, TextureHandle t) {
+        FrameQueue::WorldSprite s;
+        s.world = glm::translate(glm::mat4(1.0f), at);
+        s.size = {2, 1};
+        s.texture = t;
+        q.worldItems.push_back({true, uint32_t(q.worldSprites.size())});
+        q.worldSprites.push_back(s);
+    };
+    auto build = [&](FrameQueue& q, float secondX, bool behindBetween) {
         q.Begin(view);
         q.worldGlyphs.push_back({-0.5f, -0.5f, 0.5f, 0.5f, 0, 0, 1, 1});
         for (float x : {0.0f, secondX}) {
-            FrameQueue::WorldSprite s;
-            s.world = glm::translate(glm::mat4(1.0f), {x, 10, 0});
-            s.size = {2, 1};
-            s.texture = back;
-            q.worldItems.push_back({true, uint32_t(q.worldSprites.size())});
-            q.worldSprites.push_back(s);
+            if (x != 0.0f && behindBetween) sprite(q, {0, 10, 30}, other);
+            sprite(q, {x, 10, 0}, back);
             FrameQueue::WorldText t;
             t.firstGlyph = 0;
             t.glyphCount = 1;
@@ -121,14 +125,17 @@ TEST(FrameQueue, WorldPanelsGroupByTheirPlaceOnScreen) {
     };
     auto kinds = [](const FrameQueue& q) {
         std::string out;
-        for (const auto& item : q.worldItems) out += item.sprite ? 'S' : 'T';
+        for (const auto& item : q.worldItems)
+            out += !item.sprite ? 'T' : q.worldSprites[item.index].texture == TextureHandle{1, 1} ? 'S' : 'B';
         return out;
     };
-    FrameQueue apart, covering;
-    build(apart, 6.0f);
+    FrameQueue apart, covering, behind;
+    build(apart, 2.5f, false);
     EXPECT_EQ(kinds(apart), "SSTT");
-    build(covering, 0.5f);
+    build(covering, 0.5f, false);
     EXPECT_EQ(kinds(covering), "STST");
+    build(behind, 2.5f, true);
+    EXPECT_EQ(kinds(behind), "SSTTB");
 }
 
 }  // namespace
