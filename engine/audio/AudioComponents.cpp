@@ -28,7 +28,7 @@ void AudioClipAsset::Loaded() {
     if (clip_.name.empty()) clip_.name = name();
 }
 
-Mixer* AudioSource::mixer() const { return world().Service<Mixer>(); }
+Mixer* AudioSource::mixer() const { return mixer_.Get(world()); }
 
 void AudioSource::Awake() {
     static int nextId = 1;

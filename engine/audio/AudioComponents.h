@@ -7,6 +7,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 
 namespace sw {
 
@@ -56,6 +57,7 @@ public:
     }
 
 private:
+    ServiceRef<Mixer> mixer_;
     Mixer* mixer() const;
     int sourceId_ = 0;
     bool streaming_ = false;  // the clip playing is a stream on the mixer's music channel

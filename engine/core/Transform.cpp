@@ -77,6 +77,8 @@ Transform* Transform::root() {
 
 void Transform::NoteLayoutChange() { gameObject().world().NoteLayoutChange(); }
 
+void Transform::NoteMoved() { gameObject().world().NoteMoved(*this); }
+
 void Transform::JoinLayout(Component& rect) {
     layoutRect_ = &rect;
     inLayout_ = true;

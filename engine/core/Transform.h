@@ -46,7 +46,7 @@ public:
     void SetEulerAngles(const glm::vec3& degrees);
     const glm::mat4& localToWorldMatrix() const;
     // Rises every time the world pose is recomputed after a change: a cheap test for
-    // "has this moved since I last looked".
+    // "has this moved since I last looked". Reading it also rearms WatchMoves.
     uint32_t worldStamp() const {
         localToWorldMatrix();
         return worldStamp_;
@@ -83,6 +83,11 @@ public:
     // Path of names from the root, "Root/Child".
     std::string Path() const;
 
+    // From now on, the first change of this Transform's world pose after the pose was
+    // last computed lists it in the world's moved transforms (World::TakeMoved), so a
+    // service that mirrors poses visits only what moved.
+    void WatchMoves() { watched_ = true; }
+
     // UI layout. A rect component joins its Transform to the layout: from then on its
     // moves, and changes of the tree around it (parents, siblings, components), rise the
     // world's layout stamps. `rect` is what layoutRect() returns until LeaveLayout.
@@ -101,8 +106,10 @@ private:
     void MarkDirty() {
         if (dirty_) return;
         dirty_ = true;
+        if (watched_) NoteMoved();
         for (Transform* c : children_) c->MarkDirty();
     }
+    void NoteMoved();
     void NoteLayoutChange();
     mutable glm::mat4 world_{1.0f};
     mutable bool dirty_ = true;
@@ -114,6 +121,8 @@ private:
     std::vector<Transform*> children_;
     Ref<Component> layoutRect_;
     bool inLayout_ = false;     // a rect has joined: moves are noted
+    bool watched_ = false;      // moves are listed in the world
+    bool listed_ = false;       // and it is on that list now
     bool holdsLayout_ = false;  // set for good once a layout is at or below it
 };
 

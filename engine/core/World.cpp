@@ -600,6 +600,19 @@ void World::NotifyQuit() {
     for (WorldSystem* s : systems_) s->AppQuit(*this);
 }
 
+void World::NoteMoved(Transform& t) {
+    if (t.listed_) return;
+    t.listed_ = true;
+    moved_.push_back(t.Id());
+}
+
+void World::TakeMoved(std::vector<ObjectId>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (ObjectId id : out)
+        if (auto* t = static_cast<Transform*>(Object::Resolve(id))) t->listed_ = false;
+}
+
 void World::ReportError(const Component* where, const char* hook, const std::string& what) {
     Log::Error((where ? where->Label() : std::string("?")) + " " + hook + ": " + what);
 }

@@ -191,6 +191,12 @@ public:
         ++layoutStamp_;
     }
 
+    // Watched Transforms (Transform::WatchMoves) whose world pose changed since the last
+    // take, each listed once; `out` gets the list and the world keeps `out`'s storage for
+    // the next one, so steady play allocates nothing.
+    void NoteMoved(Transform& t);
+    void TakeMoved(std::vector<ObjectId>& out);
+
     size_t objectCount() const { return objects_.size(); }
     // Seconds the last frame spent in the render phase (the report leaves it out of the
     // simulation cost).
@@ -247,6 +253,7 @@ private:
     uint64_t hierarchyStamp_ = 1;  // caches start at 0, so a fresh one never matches
     uint64_t layoutStamp_ = 0;
     uint64_t elementsStamp_ = 0;
+    std::vector<ObjectId> moved_;
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;
@@ -257,6 +264,20 @@ private:
     std::unordered_map<std::type_index, void*> services_;
     std::vector<WorldSystem*> systems_;  // in phase order
     std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
+};
+
+// A service a component keeps after its first look: services live as long as their
+// world, so per-frame code need not search for them again.
+template <class T>
+class ServiceRef {
+public:
+    T* Get(const World& world) const {
+        if (!service_) service_ = world.Service<T>();
+        return service_;
+    }
+
+private:
+    mutable T* service_ = nullptr;
 };
 
 }  // namespace sw

@@ -8,7 +8,7 @@ namespace sw {
 SW_DEFINE_TYPE(NavAgent)
 
 NavAgents* NavAgent::Placed() const {
-    auto* nav = world().Service<NavSystem>();
+    auto* nav = nav_.Get(world());
     NavAgents* agents = nav ? nav->Agents() : nullptr;
     return agents && agents->IsValid(id_) ? agents : nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 #include "engine/nav/NavAgents.h"
 
 namespace sw {
@@ -63,6 +64,7 @@ public:
     }
 
 private:
+    ServiceRef<NavSystem> nav_;
     friend class NavSystem;
     // The service's agents when placed; may build the mesh on first use.
     NavAgents* Placed() const;

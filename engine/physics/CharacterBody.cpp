@@ -35,7 +35,7 @@ Collider* CharacterBody::MoverCollider() {
 
 void CharacterBody::Move(glm::vec3 delta) {
     Transform& self = transform();
-    PhysicsSystem* physics = world().Service<PhysicsSystem>();
+    PhysicsSystem* physics = physics_.Get(world());
     SurfaceConstraint* surface = physics ? physics->surface() : nullptr;
     if (surface && !surface->HasSurface()) surface = nullptr;
     Collider* collider = physics ? MoverCollider() : nullptr;

@@ -4,11 +4,13 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
+#include "engine/core/World.h"
 #include "engine/physics/Body.h"
 
 namespace sw {
 
 class Collider;
+class PhysicsSystem;
 
 class CharacterBody : public Body {
     SW_TYPE(CharacterBody)
@@ -21,6 +23,7 @@ public:
     static void Describe(Schema<CharacterBody>& s) { s.Base<Body>(); }
 
 private:
+    ServiceRef<PhysicsSystem> physics_;
     Collider* MoverCollider();
     Ref<Collider> mover_;
 };

@@ -32,6 +32,7 @@ void PhysicsSystem::Add(Collider& collider) {
     if (collider.slot_ != UINT32_MAX) return;
     collider.slot_ = static_cast<uint32_t>(entries_.size());
     entries_.push_back({Ref<Collider>(&collider), Pose{}});
+    added_.emplace_back(&collider);
 }
 
 void PhysicsSystem::Create(Entry& entry, Collider& collider) {
@@ -47,6 +48,7 @@ void PhysicsSystem::Create(Entry& entry, Collider& collider) {
     }
     entry.created = true;
     entry.pose = WorldPose(collider.transform());
+    collider.transform().WatchMoves();
     entry.stamp = collider.transform().worldStamp();
     physics_.SetPose(collider.id_, entry.pose.position, entry.pose.rotation, entry.pose.scale);
 }
@@ -69,7 +71,7 @@ void PhysicsSystem::Sync(Entry& entry, Collider& collider) {
         if (!entry.broken) Create(entry, collider);
         return;
     }
-    // Unmoved transforms (most of a scene) are skipped without working out their pose.
+    // A Transform listed as moved may be back where it was, or listed twice.
     const uint32_t stamp = collider.transform().worldStamp();
     if (stamp == entry.stamp) return;
     entry.stamp = stamp;
@@ -88,8 +90,23 @@ void PhysicsSystem::PushPose(Collider& collider) {
 }
 
 void PhysicsSystem::FixedStep(World& world) {
-    for (Entry& e : entries_)
-        if (Collider* c = e.collider.Get()) Sync(e, *c);
+    visited_ = 0;
+    for (const Ref<Collider>& r : added_)
+        if (Collider* c = r.Get()) {
+            PushPose(*c);
+            ++visited_;
+        }
+    added_.clear();
+    world.TakeMoved(moved_);
+    for (ObjectId id : moved_) {
+        auto* t = static_cast<Transform*>(Object::Resolve(id));
+        if (!t) continue;
+        for (const auto& component : t->gameObject().components())
+            if (auto* c = dynamic_cast<Collider*>(component.get())) {
+                PushPose(*c);
+                ++visited_;
+            }
+    }
     physics_.Step();
     events_ = physics_.Events();
     for (const TriggerEvent& event : events_) Dispatch(world, event);

@@ -1,7 +1,8 @@
 #pragma once
 // The world's physics service: owns a PhysicsWorld and mirrors the enabled colliders of
 // the scene into it. Each physics step (after every FixedUpdate) it pushes the poses
-// that changed, steps, and then tells the behaviours of both objects of every pair that
+// that changed (it visits only colliders just added and Transforms the world lists as
+// moved, so resting colliders cost nothing), steps, and then tells the behaviours of both objects of every pair that
 // started or stopped overlapping. Events are collected before any handler runs, so what
 // handlers move applies from the next step; an enter whose collider a handler switched
 // off meanwhile is dropped, as that pair no longer exists.
@@ -37,6 +38,9 @@ public:
     void Remove(Collider& collider);
     // Enabled collider components, including those waiting for their first step.
     size_t ColliderCount() const { return entries_.size(); }
+    // Colliders whose pose the last step looked at: those just added and those whose
+    // Transform moved (tests and benchmarks; resting ones are never looked at).
+    size_t VisitedLastStep() const { return visited_; }
 
     // Brings one collider (its pose, its body) up to date now, for moves between steps.
     void PushPose(Collider& collider);
@@ -68,6 +72,9 @@ private:
     PhysicsWorld physics_;
     SurfaceConstraint* surface_ = nullptr;
     std::vector<Entry> entries_;
+    std::vector<Ref<Collider>> added_;  // waiting for their first step
+    std::vector<ObjectId> moved_;       // this step's moved Transforms
+    size_t visited_ = 0;
     std::vector<TriggerEvent> events_;       // this step's events, kept while handlers run
     std::vector<Ref<Behaviour>> listeners_;  // the behaviours of one object, as of the call
 };

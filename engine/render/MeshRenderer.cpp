@@ -9,7 +9,7 @@ namespace sw {
 
 SW_DEFINE_TYPE(MeshRenderer)
 
-RenderSystem* MeshRenderer::system() const { return world().Service<RenderSystem>(); }
+RenderSystem* MeshRenderer::system() const { return system_.Get(world()); }
 
 MaterialHandle MeshRenderer::sharedMaterial() {
     RenderSystem* rs = system();

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/World.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderAssets.h"
@@ -77,6 +78,7 @@ private:
     MaterialHandle shared_, instance_;
     Ref<MaterialAsset> sharedFrom_;  // the asset shared_ was taken from
     Ref<Outline> outline_;
+    ServiceRef<RenderSystem> system_;
     uint32_t renderSlot_ = UINT32_MAX;
 };
 

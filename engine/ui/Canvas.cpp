@@ -18,9 +18,15 @@ glm::vec2 UiScreenSize(const World& world) {
     return {1080.0f, 1920.0f};
 }
 
+glm::vec2 Canvas::ScreenSize() const {
+    if (const auto* in = input_.Get(world())) return {float(in->ScreenWidth()), float(in->ScreenHeight())};
+    if (const auto* rs = render_.Get(world())) return {float(rs->viewportWidth()), float(rs->viewportHeight())};
+    return {1080.0f, 1920.0f};
+}
+
 float Canvas::ScaleFactor() const {
     if (renderMode != CanvasRenderMode::ScreenSpaceOverlay) return 1.0f;
-    const glm::vec2 screen = UiScreenSize(world());
+    const glm::vec2 screen = ScreenSize();
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
         return 1.0f;
     const float m = glm::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -29,11 +35,11 @@ float Canvas::ScaleFactor() const {
     return std::exp2(logW + (logH - logW) * m);
 }
 
-glm::vec2 Canvas::Size() const { return UiScreenSize(world()) / ScaleFactor(); }
+glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }
 
 void Canvas::UpdateTransform() {
     if (renderMode != CanvasRenderMode::ScreenSpaceOverlay) return;
-    const glm::vec2 screen = UiScreenSize(world());
+    const glm::vec2 screen = ScreenSize();
     glm::vec2 pivot(0.5f);
     if (auto* rt = gameObject().GetComponent<RectTransform>()) pivot = rt->pivot();
     Transform& t = transform();

@@ -8,10 +8,12 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 
 namespace sw {
 
-class World;
+class InputState;
+class RenderSystem;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
 
@@ -46,6 +48,12 @@ public:
             .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
             .Field("sortingOrder", &Canvas::sortingOrder);
     }
+
+private:
+    // UiScreenSize, from services looked up once.
+    glm::vec2 ScreenSize() const;
+    ServiceRef<InputState> input_;
+    ServiceRef<RenderSystem> render_;
 };
 
 // Size in pixels of the screen the UI is drawn to: the input's screen, else the render

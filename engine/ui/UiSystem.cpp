@@ -176,8 +176,13 @@ glm::vec2 OverlaySize(const Canvas& c) {
 }
 }  // namespace
 
+glm::vec2 UiSystem::ScreenSize(World& world) const {
+    if (const InputState* in = input_.Get(world)) return {float(in->ScreenWidth()), float(in->ScreenHeight())};
+    return UiScreenSize(world);
+}
+
 bool UiSystem::LayoutChanged(World& world) {
-    if (world.layoutStamp() != laidOutStamp_ || UiScreenSize(world) != laidOutScreen_) return true;
+    if (world.layoutStamp() != laidOutStamp_ || ScreenSize(world) != laidOutScreen_) return true;
     const std::vector<Canvas*>& canvases = SortedCanvases();
     if (canvases.size() != laidOutCanvasSizes_.size()) return true;
     for (size_t i = 0; i < canvases.size(); ++i)
@@ -192,7 +197,7 @@ bool UiSystem::LayoutChanged(World& world) {
 void UiSystem::Layout(World& world) {
     world_ = &world;
     if (!LayoutChanged(world)) return;
-    laidOutScreen_ = UiScreenSize(world);
+    laidOutScreen_ = ScreenSize(world);
     laidOutCanvasSizes_.clear();
     for (Canvas* c : SortedCanvases()) {
         c->UpdateTransform();
@@ -293,7 +298,7 @@ void UiSystem::PointerUp(glm::vec2 pixel) {
 
 void UiSystem::DeliverInput(World& world) {
     Layout(world);
-    const auto* in = world.Service<InputState>();
+    const InputState* in = input_.Get(world);
     if (!in) return;
     if (primaryActive_) {
         const Touch* t = in->FindTouch(primaryId_);
@@ -320,7 +325,7 @@ void UiSystem::DeliverInput(World& world) {
 // ---- drawing ------------------------------------------------------------------------
 
 const RenderSystem::LoadedTexture* UiSystem::TextureFor(const SpriteAsset& sprite, World& world) {
-    RenderSystem* system = world.Service<RenderSystem>();
+    RenderSystem* system = render_.Get(world);
     if (!system) return nullptr;
     const RenderSystem::LoadedTexture& t = system->TextureEntry(sprite, world);
     return t.failed ? nullptr : &t;
@@ -378,7 +383,7 @@ void UiSystem::DrawWorldText(Text& text, RectTransform* rt, Renderer& renderer) 
 
 void UiSystem::Submit(World& world, Renderer& renderer) {
     Layout(world);
-    const float screenHeight = UiScreenSize(world).y;
+    const float screenHeight = ScreenSize(world).y;
     for (const Drawn& d : DrawList(world)) {
         if (!d.graphic->isActiveAndEnabled()) continue;
         const bool overlay = d.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;

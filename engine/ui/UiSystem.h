@@ -24,6 +24,7 @@ namespace sw {
 class AspectRatioFitter;
 class Canvas;
 class Graphic;
+class InputState;
 class LayoutGroup;
 class RectTransform;
 class SpriteAsset;
@@ -84,7 +85,9 @@ private:
     void Send(GameObject& target, const PointerEventData& data, Event event);
 
     // The sprite's texture from the render system's cache; null when it cannot be made.
-    static const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
+    const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
+    // UiScreenSize, with the input looked up once.
+    glm::vec2 ScreenSize(World& world) const;
     void DrawImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer, float screenHeight);
     void DrawText(Text& text, RectTransform* rt, Renderer& renderer, float screenHeight);
     void DrawWorldImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer);
@@ -96,6 +99,8 @@ private:
     std::vector<Ref<LayoutGroup>> groups_;
     std::vector<Ref<AspectRatioFitter>> fitters_;
     World* world_ = nullptr;  // the world whose canvases registered
+    ServiceRef<InputState> input_;
+    ServiceRef<RenderSystem> render_;
     std::vector<Drawn> drawn_;
     std::vector<Canvas*> drawnCanvases_;
     uint64_t drawnStamp_ = 0;

@@ -18,7 +18,7 @@ void TouchIndicatorManager::Awake() {
 
 void TouchIndicatorManager::GetTouches() {
     points_.clear();
-    const sw::InputState* input = world().Service<sw::InputState>();
+    const sw::InputState* input = input_.Get(world());
     if (!input || input->ScreenWidth() <= 0 || input->ScreenHeight() <= 0) return;
     const glm::vec2 screen(static_cast<float>(input->ScreenWidth()), static_cast<float>(input->ScreenHeight()));
     // Input reports pixels from the top left; the rectangle's fractions count from the bottom.

@@ -7,7 +7,11 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 
+namespace sw {
+class InputState;
+}
 class TouchIndicator;
 
 class TouchIndicatorManager : public sw::Behaviour {
@@ -22,6 +26,7 @@ public:
     static void Describe(sw::Schema<TouchIndicatorManager>& s);
 
 private:
+    sw::ServiceRef<sw::InputState> input_;
     void GetTouches();
     void AddTouchIndicators(int count);
     std::vector<glm::vec2> points_;  // this frame's points; its memory is kept from frame to frame

@@ -224,7 +224,7 @@ void SpendArea::Update() {
             return;
         }
     }
-    const sw::InputState* input = world().Service<sw::InputState>();
+    const sw::InputState* input = input_.Get(world());
     if (!input || !input->GetKeyDown(SDLK_b)) return;
     Carrier* carrier = CurrentCarrier.Get();
     if (!carrier) return;

@@ -9,10 +9,14 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/World.h"
 #include "engine/store/StableIdentifier.h"
 #include "engine/time/Routine.h"
 #include "game/core/GameTypes.h"
 
+namespace sw {
+class InputState;
+}
 class Carrier;
 class HyperAudioEvent;
 class Item;
@@ -76,6 +80,7 @@ protected:
     void StopDrain();
 
 private:
+    sw::ServiceRef<sw::InputState> input_;
     sw::Routine DepleteItems();
     static Carrier* CarrierOf(sw::Collider& other);
 

@@ -121,6 +121,27 @@ const std::vector<Case> kCases = {
        {}},
       {MoveTo("player", {0, 0, 4}), {"zone+player", "player+zone", "zone+item", "item+zone"}},
       {MoveTo("player", kOut), {"zone-player", "player-zone", "zone-item", "item-zone"}}}},
+
+    {"a collider two levels below a moved object follows it, read or not in between",
+     [](PhysicsScene& s, Objects& o) {
+         auto& scene = static_cast<Scene&>(s);
+         o["zone"] = &scene.Zone("zone", kIn);
+         GameObject* cart = scene.world.CreateObject("cart");
+         cart->transform().SetPosition(kOut);
+         GameObject* crate = scene.world.CreateObject("crate", &cart->transform());
+         o["cart"] = cart;
+         o["bot"] = &scene.Zone("bot", kOut, &crate->transform());
+         o["bot"]->transform().SetLocalPosition({0, 0, 0});
+         o["bot"]->AddComponent<Body>();
+     },
+     {{Nothing, {}},
+      {[](Objects& o) {
+           o["cart"]->transform().SetPosition(kIn2);
+           (void)o["bot"]->transform().position();  // read between the move and the step
+           o["cart"]->transform().SetPosition(kIn);
+       },
+       {"zone+bot", "bot+zone"}},
+      {MoveTo("cart", kOut), {"zone-bot", "bot-zone"}}}},
 };
 
 class TriggerComponents : public testing::TestWithParam<Case> {};
@@ -161,6 +182,19 @@ TEST_F(PhysicsScene, HandlersDuringDispatchDoNotChangeTheStepTheyAreCalledFrom) 
     EXPECT_EQ(Step(), (std::vector<std::string>{"left-player", "player-left"}));
     right.GetComponent<Collider>()->SetEnabled(true);
     EXPECT_EQ(Step(), std::vector<std::string>{});
+}
+
+TEST_F(PhysicsScene, AStepLooksOnlyAtCollidersThatWereAddedOrMoved) {
+    for (int i = 0; i < 200; ++i) Zone("rock" + std::to_string(i), {float(i % 20) * 3.0f, 0, float(i / 20) * 3.0f + 40});
+    GameObject& walker = Walker("walker", {0, 0, -10});
+    Step();
+    PhysicsSystem& physics = *world.Service<PhysicsSystem>();
+    EXPECT_EQ(physics.VisitedLastStep(), 201u) << "the first step places every new collider";
+    Step();
+    EXPECT_EQ(physics.VisitedLastStep(), 0u) << "nothing moved";
+    walker.transform().SetPosition({1, 0, -10});
+    Step();
+    EXPECT_EQ(physics.VisitedLastStep(), 1u) << "only the walker";
 }
 
 TEST_F(PhysicsScene, DisabledBehavioursAreNeverTold) {
