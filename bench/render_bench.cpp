@@ -17,7 +17,7 @@
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Particles.h"
 #include "engine/render/ProceduralTextures.h"
-#include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 #include "support/MinTime.h"
 
 namespace {
@@ -94,19 +94,17 @@ struct Yard {
     }
 };
 
-void Report(benchmark::State& state, const Renderer& r, long long allocs) {
+void Report(benchmark::State& state, const Renderer& r) {
     state.counters["draw_calls"] = r.Stats().draw_calls;
     state.counters["triangles"] = r.Stats().triangles;
-    state.counters["allocs_per_frame"] = benchmark::Counter(double(allocs), benchmark::Counter::kAvgIterations);
 }
 
 void BM_NullRendererFrame(benchmark::State& state) {
     NullRenderer r;
     Yard yard(r);
     yard.Frame(r);  // warm the reused buffers
-    long long before = AllocCount();
-    for (auto _ : state) yard.Frame(r);
-    Report(state, r, AllocCount() - before);
+    MeasureFrames(state, [&] { yard.Frame(r); });
+    Report(state, r);
 }
 BENCHMARK(BM_NullRendererFrame)->Unit(benchmark::kMicrosecond);
 
@@ -128,12 +126,14 @@ void BM_GlRendererFrame(benchmark::State& state) {
         yard.Frame(*r);
         glFinish();
         if (const char* shot = std::getenv("SW_RENDER_BENCH_SHOT")) r->SaveScreenshotPng(shot);
-        long long before = AllocCount();
-        for (auto _ : state) {
-            yard.Frame(*r);
-            glFinish();
-        }
-        Report(state, *r, AllocCount() - before);
+        MeasureFrames(
+            state,
+            [&] {
+                yard.Frame(*r);
+                glFinish();
+            },
+            FrameDriver::Gl);
+        Report(state, *r);
     }
     r.reset();  // before the context goes
 }

@@ -8,13 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/content/Content.h"
 #include "engine/platform/Engine.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
-#include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 #include "support/MinTime.h"
 
 namespace {
@@ -72,15 +73,15 @@ void Run(benchmark::State& state, bool headless) {
         return;
     }
     Renderer& r = *w.Service<Renderer>();
-    const long long before = AllocCount();
-    for (auto _ : state) {
-        w.Step(1.0f / 60);
-        if (!headless) glFinish();  // wait for llvmpipe to draw the frame
-    }
+    MeasureFrames(
+        state,
+        [&] {
+            w.Step(1.0f / 60);
+            if (!headless) glFinish();  // wait for llvmpipe to draw the frame
+        },
+        headless ? FrameDriver::None : FrameDriver::Gl);
     state.counters["draw_calls"] = r.Stats().draw_calls;
     state.counters["triangles"] = r.Stats().triangles;
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(AllocCount() - before), benchmark::Counter::kAvgIterations);
     const RenderSystem* rs = w.Service<RenderSystem>();
     state.counters["viewport_pixels"] = double(rs->viewportWidth()) * rs->viewportHeight();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Runs one frame per benchmark iteration and reports wall time and heap allocations per
-// frame. With SW_ALLOC_TRAP set, every allocation from the 10th frame on calls AllocTrap().
+// frame. A GL benchmark passes `gl`: the GL driver's own allocations are then counted
+// apart, as driver_allocs_per_frame, and allocs_per_frame is the rest. With SW_ALLOC_TRAP
+// set to N, every counted allocation from the Nth measured frame on calls AllocTrap()
+// (a place for a debugger's breakpoint; empty means 10).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,23 +12,31 @@
 
 #include "AllocCounter.h"
 
+enum class FrameDriver { None, Gl };
+
 template <class StepFrame>
-void MeasureFrames(benchmark::State& state, StepFrame&& step) {
-    long long allocs = 0;
+void MeasureFrames(benchmark::State& state, StepFrame&& step, FrameDriver driver = FrameDriver::None) {
+    long long allocs = 0, driverAllocs = 0;
     double ns = 0;
     int64_t frames = 0;
-    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;
+    const char* trapAt = std::getenv("SW_ALLOC_TRAP");
+    const int64_t trapFrame = !trapAt ? -1 : *trapAt ? std::atoll(trapAt) : 10;
+    if (driver == FrameDriver::Gl) SplitDriverAllocs(true);
     for (auto _ : state) {
-        if (trap && frames == 10) ArmAllocTrap(true);
-        const long long before = AllocCount();
+        if (frames == trapFrame) ArmAllocTrap(true);
+        const long long before = AllocCount(), driverBefore = DriverAllocCount();
         const auto t0 = std::chrono::steady_clock::now();
         step();
         ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         allocs += AllocCount() - before;
+        driverAllocs += DriverAllocCount() - driverBefore;
         ++frames;
     }
     ArmAllocTrap(false);
+    SplitDriverAllocs(false);
     if (frames == 0) return;
     state.counters["ns_per_frame"] = ns / static_cast<double>(frames);
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    if (driver == FrameDriver::Gl)
+        state.counters["driver_allocs_per_frame"] = static_cast<double>(driverAllocs) / static_cast<double>(frames);
 }
