@@ -1,11 +1,10 @@
 // One physics step of a busy yard through the component layer: 100 agents with bodies
 // and colliders walking between the corners of a 40 m navmesh past 200 resting trigger
-// zones, and a player character moved every step. Reports time per step and heap
-// allocations per step; the baseline drives the same agents and colliders through the
-// navigation and physics services directly.
+// zones, and a player character moved every step. Reports time and heap allocations per
+// step (one step is this benchmark's frame); the baseline drives the same agents and
+// colliders through the navigation and physics services directly.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
@@ -20,13 +19,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 
 namespace {
 
 constexpr int kAgents = 100;
 constexpr int kZones = 200;
 constexpr float kHalf = 20.0f;
+constexpr int kWarmSteps = 3000;
 
 glm::vec3 Corner(int i) {
     const float c = kHalf - 2.0f;
@@ -92,16 +92,10 @@ void BM_PhysicsStepOfAYardThroughComponents(benchmark::State& state) {
     player->AddComponent<Circle>();
 
     const float step = world.clock().fixedDeltaTime;
-    for (int i = 0; i < 100; ++i) world.Step(step);  // warm every list and buffer
-    long long allocs = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const long long before = AllocCount();
-        world.Step(step);
-        allocs += AllocCount() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    // Warm up for a minute of game time: every agent has crossed the yard, so every
+    // broadphase cell they walk through exists and every list has met its largest crowd.
+    for (int i = 0; i < kWarmSteps; ++i) world.Step(step);
+    MeasureFrames(state, [&] { world.Step(step); });
     state.counters["trigger_pairs"] = static_cast<double>(world.Service<sw::PhysicsSystem>()->physics().PairCount());
 }
 BENCHMARK(BM_PhysicsStepOfAYardThroughComponents)->Unit(benchmark::kMicrosecond);
@@ -142,16 +136,8 @@ void BM_PhysicsStepOfAYardOnTheServices(benchmark::State& state) {
             physics.SetPose(colliders[i], agents.Position(ids[i]), agents.Rotation(ids[i]), glm::vec3(1));
         physics.Step();
     };
-    for (int i = 0; i < 100; ++i) frame();
-    long long allocs = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        const long long before = AllocCount();
-        frame();
-        allocs += AllocCount() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    for (int i = 0; i < kWarmSteps; ++i) frame();
+    MeasureFrames(state, frame);
 }
 BENCHMARK(BM_PhysicsStepOfAYardOnTheServices)->Unit(benchmark::kMicrosecond);
 

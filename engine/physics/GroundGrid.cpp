@@ -86,7 +86,9 @@ std::vector<uint32_t>& GroundGrid::CellAt(uint64_t key) {
     while (slots_[i].cell != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
     if (slots_[i].cell == kEmpty) {
         slots_[i] = {key, uint32_t(cells_.size())};
-        cells_.emplace_back();
+        // Room for a crowd from the start: a list that grew one mover at a time would
+        // allocate again each time more movers than ever before met in the cell.
+        cells_.emplace_back().reserve(kCellReserve);
     }
     return cells_[slots_[i].cell];
 }

@@ -58,6 +58,8 @@ public:
 private:
     // Spans above this many cells go to the large list.
     static constexpr int64_t kMaxCellsPerEntry = 64;
+    // Entries a new cell has room for before its list grows.
+    static constexpr size_t kCellReserve = 16;
 
     GridSpan SpanOf(const Aabb& bounds) const;
     static uint64_t Key(int32_t x, int32_t z) {

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
@@ -108,7 +110,12 @@ void PhysicsSystem::FixedStep(World& world) {
             }
     }
     physics_.Step();
-    events_ = physics_.Events();
+    // Copied so handlers can touch colliders while the list is walked. A copy grows to
+    // exactly the new count, so a step with one event more than ever before would
+    // allocate again; grow by doubling instead.
+    const auto& events = physics_.Events();
+    if (events.size() > events_.capacity()) events_.reserve(std::max(events.size(), 2 * events_.capacity()));
+    events_.assign(events.begin(), events.end());
     for (const TriggerEvent& event : events_) Dispatch(world, event);
 }
 

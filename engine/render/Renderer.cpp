@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -151,7 +152,11 @@ void Renderer::DrawMesh(MeshHandle mesh, MaterialHandle material, const glm::mat
 void Renderer::DrawParticles(std::span<const ParticleInstance> particles, TextureHandle texture) {
     if (particles.empty()) return;
     queue_.particleRanges.push_back({uint32_t(queue_.particles.size()), uint32_t(particles.size()), texture});
-    queue_.particles.insert(queue_.particles.end(), particles.begin(), particles.end());
+    // A range insert grows the vector to exactly what it needs, so a frame with a few more
+    // particles than the last would allocate again; grow by doubling instead.
+    std::vector<ParticleInstance>& all = queue_.particles;
+    if (all.size() + particles.size() > all.capacity()) all.reserve(std::max(all.capacity() * 2, all.size() + particles.size()));
+    all.insert(all.end(), particles.begin(), particles.end());
 }
 
 void Renderer::DrawWorldText(std::string_view text, const glm::vec3& position, float size, const glm::vec4& colour) {
