@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
-#include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 
 namespace fs = std::filesystem;
 
@@ -29,29 +29,26 @@ struct TempStore {
     std::unique_ptr<sw::SettingsStore> store;
 };
 
-void ReportAllocs(benchmark::State& state, long long before) {
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(AllocCount() - before), benchmark::Counter::kAvgIterations);
-}
-
 void BM_CommitWhenClean(benchmark::State& state) {
     TempStore t;
     t.store->SetInt("level", 3);
     t.store->Commit();
-    long long before = AllocCount();
+    // Counted around the whole loop: two clock reads a frame would cost more than the
+    // commit itself.
+    const long long before = AllocCount();
     for (auto _ : state) {
         t.store->SetInt("level", 3);  // same value: not a change
         benchmark::DoNotOptimize(t.store->Commit());
     }
-    ReportAllocs(state, before);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(AllocCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CommitWhenClean);
 
 void BM_FrameOfFiveChanges(benchmark::State& state) {
     TempStore t;
     int32_t n = 0;
-    long long before = AllocCount();
-    for (auto _ : state) {
+    auto frame = [&] {
         ++n;
         t.store->SetInt("money", n);
         t.store->SetInt("gifts", n * 2);
@@ -59,8 +56,11 @@ void BM_FrameOfFiveChanges(benchmark::State& state) {
         t.store->SetInt("machine.3.level", n % 7);
         t.store->SetString("last_item", (n & 1) ? "Gift1" : "Gift2");
         benchmark::DoNotOptimize(t.store->Commit());
-    }
-    ReportAllocs(state, before);
+    };
+    // Warm up past a few of the log's checkpoints (one every thousand logged pages), which
+    // use blocks of their own.
+    for (int i = 0; i < 3000; ++i) frame();
+    MeasureFrames(state, frame);
 }
 BENCHMARK(BM_FrameOfFiveChanges)->Unit(benchmark::kMicrosecond);
 
@@ -69,11 +69,13 @@ void BM_Commit200Keys(benchmark::State& state) {
     std::string keys[200];
     for (int i = 0; i < 200; ++i) keys[i] = "key." + std::to_string(i);
     int32_t n = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         ++n;
         for (int i = 0; i < 200; ++i) t.store->SetInt(keys[i], n + i);
         benchmark::DoNotOptimize(t.store->Commit());
-    }
+    };
+    for (int i = 0; i < 200; ++i) frame();  // the keys exist, the log has been checkpointed
+    MeasureFrames(state, frame);
 }
 BENCHMARK(BM_Commit200Keys)->Unit(benchmark::kMicrosecond);
 

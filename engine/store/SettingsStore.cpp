@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/store/SqliteMemory.h"
 
 namespace fs = std::filesystem;
 
@@ -262,6 +263,7 @@ bool SettingsStore::TryReopenForWriting() {
 
 bool SettingsStore::Connect(const std::string& file, Access access, bool load, std::string& reason,
                             int& sqliteCode) {
+    InstallSqliteMemory();
     const bool inMemory = file == ":memory:";
     const bool writing = access == Access::ReadWrite;
     auto fail = [&](std::string why, int rc) {
