@@ -48,6 +48,12 @@ void Animation::ShowPose() {
     Apply(player_->Output());
 }
 
+void Animation::Awake() {
+    // Made now rather than at the first play, which may come from inside a frame (an
+    // animation event of another object).
+    if (clip || !clips.empty()) Player();
+}
+
 void Animation::OnEnable() {
     AnimPlayer::OnEnable();
     if (playAutomatically) Play();

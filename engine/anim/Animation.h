@@ -29,6 +29,7 @@ public:
     // Seconds into the playing clip.
     float time() const { return player_ ? player_->Time() : 0.0f; }
 
+    void Awake() override;
     void OnEnable() override;
     void Advance(float dt) override;
 
@@ -41,7 +42,8 @@ public:
     static void CheckEvents(const Animation& a, ReadContext& ctx);
 
 private:
-    // The player, made from the clip fields on first need.
+    // The player, made from the clip fields at creation when they are authored, else on
+    // first need.
     LegacyAnimation& Player();
     void ShowPose();
 

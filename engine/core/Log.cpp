@@ -7,6 +7,7 @@ namespace {
 struct LogState {
     LogLevel stderrLevel = LogLevel::Info;
     bool stderrEnabled = true;
+    int debugCaptures = 0;
     std::vector<LogLine> captured;
     std::vector<std::string> errors;
 };
@@ -31,6 +32,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     if (s.stderrEnabled && level >= s.stderrLevel)
         std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    if (level == LogLevel::Debug && s.debugCaptures == 0) return;
     if (s.captured.size() >= kMaxCaptured) s.captured.erase(s.captured.begin(), s.captured.begin() + kMaxCaptured / 2);
     s.captured.push_back({level, std::string(text)});
     if (level == LogLevel::Error && s.errors.size() < kMaxErrors) s.errors.emplace_back(text);
@@ -40,6 +42,7 @@ void Log::SetStderrLevel(LogLevel level) { State().stderrLevel = level; }
 void Log::SetStderrEnabled(bool enabled) { State().stderrEnabled = enabled; }
 const std::vector<LogLine>& Log::Captured() { return State().captured; }
 void Log::ClearCapture() { State().captured.clear(); }
+void Log::CaptureDebug(bool on) { State().debugCaptures += on ? 1 : -1; }
 const std::vector<std::string>& Log::Errors() { return State().errors; }
 
 bool Log::Contains(std::string_view fragment, LogLevel atLeast) {

@@ -108,9 +108,17 @@ ParticleSystemSim& ParticleSystem::Sim() {
 template <class F>
 void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
     if (!withChildren) return f(*this);
-    std::vector<ParticleSystem*> all;
-    gameObject().GetComponentsInChildren(all, true);
-    for (ParticleSystem* p : all) f(*p);
+    // Walked in place rather than gathered into a list (effects play and stop every few
+    // frames): playing or stopping changes no object or component.
+    struct Walk {
+        F& f;
+        void operator()(GameObject& go) {
+            for (const auto& c : go.components())
+                if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) f(*p);
+            for (Transform* child : go.transform().children()) (*this)(child->gameObject());
+        }
+    };
+    Walk{f}(gameObject());
 }
 
 void ParticleSystem::Play(bool withChildren) {

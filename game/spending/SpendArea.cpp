@@ -57,12 +57,22 @@ void SpendArea::EnsureCreated() {
     Creation();
 }
 
-std::string SpendArea::SaveKey() const {
+void SpendArea::WriteSaveKey(std::string& key) const {
     if (!GUID) throw sw::GameError(Label() + " needs a stable identifier");
-    return GUID->Text();
+    key.assign(GUID->Text());
 }
 
-bool SpendArea::HasBuilt() const { return PrefsCodec::GetBool(sw::StoreOf(world()), SaveKey()); }
+std::string SpendArea::SaveKey() const {
+    std::string key;
+    WriteSaveKey(key);
+    return key;
+}
+
+bool SpendArea::HasBuilt() const {
+    // Asked every frame (guidance, autoplay), so the key is written into kept memory.
+    WriteSaveKey(builtKey_);
+    return PrefsCodec::GetBool(sw::StoreOf(world()), builtKey_);
+}
 
 ISpendable* SpendArea::Target() const { return dynamic_cast<ISpendable*>(target_.Get()); }
 

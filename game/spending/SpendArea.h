@@ -45,7 +45,9 @@ public:
     sw::Ref<sw::StableIdentifier> GUID;
 
     // The text form of the object's stable identifier; UpgradeArea appends its level.
-    virtual std::string SaveKey() const;
+    std::string SaveKey() const;
+    // Writes SaveKey() into `key`, reusing its memory.
+    virtual void WriteSaveKey(std::string& key) const;
     bool HasBuilt() const;
     // UnlockTarget seen through the building contract, set by Initiate; null for none.
     ISpendable* Target() const;
@@ -90,4 +92,5 @@ private:
     // Items still flying for a purchase that has completed: they land and are put away.
     std::array<int32_t, kItemTypeCount> stale_{};
     bool paidBeforeRestore_ = false;  // restored with every count paid, but not built
+    mutable std::string builtKey_;    // HasBuilt's key, rewritten in place at every call
 };

@@ -1,10 +1,17 @@
 #include "game/spending/UpgradeArea.h"
 
+#include <charconv>
+
 #include "game/spending/ISpendable.h"
 
 SW_DEFINE_TYPE(UpgradeArea)
 
-std::string UpgradeArea::SaveKey() const { return SpendArea::SaveKey() + std::to_string(UpgradeLevel); }
+void UpgradeArea::WriteSaveKey(std::string& key) const {
+    SpendArea::WriteSaveKey(key);
+    char level[16];
+    const auto end = std::to_chars(level, level + sizeof level, UpgradeLevel).ptr;
+    key.append(level, end);
+}
 
 void UpgradeArea::Initialize(const std::vector<RequiredItem>& RequiredItems, int32_t Level, bool PermanantSave) {
     EnsureCreated();

@@ -11,7 +11,7 @@ class UpgradeArea : public SpendArea {
 public:
     int32_t UpgradeLevel = 0;
 
-    std::string SaveKey() const override;
+    void WriteSaveKey(std::string& key) const override;
     // Starts collecting the cost of Level; PermanantSave picks the save signal.
     void Initialize(const std::vector<RequiredItem>& RequiredItems, int32_t Level, bool PermanantSave);
     void Finish() override;
