@@ -88,37 +88,39 @@ bool FontAtlas::Load(const std::string& path) {
     ascent_ = ascent * toEm;
     lineHeight_ = (ascent - descent + gap) * toEm;
 
-    // Render every glyph's distance field, then pack them into one atlas.
-    struct Baked {
-        Glyph g;
-        unsigned char* sdf = nullptr;
-        int w = 0, h = 0;
-    };
-    std::vector<Baked> baked;
+    // Every glyph gets its metrics and its place in the atlas now; its distance field,
+    // the slow part, is drawn the first time text uses it (a UI shows a few dozen of these
+    // characters, and baking them all would hold up the first frame).
+    glyphs_.clear();
+    std::vector<stbrp_rect> rects;
     for (uint32_t cp : Charset()) {
-        int glyph = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+        const int glyph = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
         if (glyph == 0 && cp != 0xFFFD) continue;
-        Baked b;
-        b.g.codepoint = cp;
-        b.g.fontGlyph = glyph;
+        Glyph g;
+        g.codepoint = cp;
+        g.fontGlyph = glyph;
         int adv, lsb;
         stbtt_GetGlyphHMetrics(info, glyph, &adv, &lsb);
-        b.g.advance = adv * toEm;
-        int xoff = 0, yoff = 0;
-        b.sdf = stbtt_GetGlyphSDF(info, bakeScale_, glyph, kPadding, kOnEdge, float(kOnEdge) / kPadding, &b.w, &b.h,
-                                  &xoff, &yoff);
-        b.g.x0 = xoff / kBakeEm;
-        b.g.y0 = yoff / kBakeEm;
-        b.g.x1 = (xoff + b.w) / kBakeEm;
-        b.g.y1 = (yoff + b.h) / kBakeEm;
-        baked.push_back(b);
-    }
-    std::vector<stbrp_rect> rects(baked.size());
-    for (size_t i = 0; i < baked.size(); ++i) {
-        rects[i] = {};
-        rects[i].id = static_cast<int>(i);
-        rects[i].w = baked[i].w + 1;
-        rects[i].h = baked[i].h + 1;
+        g.advance = adv * toEm;
+        // The box the distance field will have: the glyph's pixel box widened by the reach.
+        int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+        stbtt_GetGlyphBitmapBoxSubpixel(info, glyph, bakeScale_, bakeScale_, 0.0f, 0.0f, &ix0, &iy0, &ix1, &iy1);
+        const bool blank = ix0 == ix1 || iy0 == iy1;  // the space, for one
+        if (!blank) {
+            g.width = ix1 - ix0 + 2 * kPadding;
+            g.height = iy1 - iy0 + 2 * kPadding;
+            g.x0 = float(ix0 - kPadding) / kBakeEm;
+            g.y0 = float(iy0 - kPadding) / kBakeEm;
+            g.x1 = g.x0 + float(g.width) / kBakeEm;
+            g.y1 = g.y0 + float(g.height) / kBakeEm;
+        }
+        g.baked = blank;
+        stbrp_rect r{};
+        r.id = static_cast<int>(glyphs_.size());
+        r.w = g.width + 1;
+        r.h = g.height + 1;
+        rects.push_back(r);
+        glyphs_.push_back(g);
     }
     std::vector<stbrp_node> nodes(kAtlasSize);
     stbrp_context ctx;
@@ -127,26 +129,46 @@ bool FontAtlas::Load(const std::string& path) {
 
     atlasWidth_ = atlasHeight_ = kAtlasSize;
     atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
-    glyphs_.clear();
-    for (size_t i = 0; i < baked.size(); ++i) {
-        Baked& b = baked[i];
-        if (rects[i].was_packed) {
-            for (int y = 0; y < b.h; ++y)
-                std::memcpy(&atlas_[size_t(rects[i].y + y) * kAtlasSize + rects[i].x], b.sdf + size_t(y) * b.w,
-                            size_t(b.w));
-            b.g.u0 = float(rects[i].x) / kAtlasSize;
-            b.g.v0 = float(rects[i].y) / kAtlasSize;
-            b.g.u1 = float(rects[i].x + b.w) / kAtlasSize;
-            b.g.v1 = float(rects[i].y + b.h) / kAtlasSize;
-            if (!b.sdf) b.g.x1 = b.g.x0, b.g.y1 = b.g.y0;  // blank glyph such as the space
-            glyphs_.push_back(b.g);
-        }
-        if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+    std::vector<Glyph> placed;
+    placed.reserve(glyphs_.size());
+    for (const stbrp_rect& r : rects) {
+        if (!r.was_packed) continue;
+        Glyph g = glyphs_[size_t(r.id)];
+        g.atlasX = r.x;
+        g.atlasY = r.y;
+        g.u0 = float(r.x) / kAtlasSize;
+        g.v0 = float(r.y) / kAtlasSize;
+        g.u1 = float(r.x + g.width) / kAtlasSize;
+        g.v1 = float(r.y + g.height) / kAtlasSize;
+        placed.push_back(g);
     }
+    glyphs_ = std::move(placed);
     std::sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
     ++revision_;
     loaded_ = true;
     return true;
+}
+
+void FontAtlas::Bake(Glyph& g) {
+    g.baked = true;
+    auto* info = reinterpret_cast<const stbtt_fontinfo*>(fontInfo_.data());
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(info, bakeScale_, g.fontGlyph, kPadding, kOnEdge, float(kOnEdge) / kPadding,
+                                           &w, &h, &xoff, &yoff);
+    if (!sdf) return;
+    // The field has the box worked out at load; clip to it all the same.
+    const int cw = std::min(w, g.width), ch = std::min(h, g.height);
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(&atlas_[size_t(g.atlasY + y) * size_t(atlasWidth_) + size_t(g.atlasX)], sdf + size_t(y) * size_t(w),
+                    size_t(cw));
+    stbtt_FreeSDF(sdf, nullptr);
+    ++revision_;
+}
+
+FontAtlas::Glyph* FontAtlas::FindToDraw(uint32_t cp) {
+    Glyph* g = const_cast<Glyph*>(Find(cp));
+    if (g && !g->baked) Bake(*g);
+    return g;
 }
 
 const FontAtlas::Glyph* FontAtlas::Find(uint32_t cp) const {
@@ -191,7 +213,7 @@ glm::vec2 FontAtlas::Measure(std::string_view text, float sizePx) const {
 }
 
 void FontAtlas::Layout(std::string_view text, float sizePx, const UiRect& rect, TextAlign align,
-                       std::vector<GlyphQuad>& out) const {
+                       std::vector<GlyphQuad>& out) {
     if (!loaded_ || text.empty()) return;
     const int a = static_cast<int>(align);
     const int column = a % 3;  // 0 left, 1 centre, 2 right
@@ -214,7 +236,7 @@ void FontAtlas::Layout(std::string_view text, float sizePx, const UiRect& rect, 
         }
         const Glyph* prev = nullptr;
         for (size_t i = 0; i < line.size();) {
-            const Glyph* g = Find(DecodeUtf8(line, i));
+            const Glyph* g = FindToDraw(DecodeUtf8(line, i));
             if (!g) continue;
             if (prev) pen += Kern(*prev, *g) * sizePx;
             if (g->x1 > g->x0)

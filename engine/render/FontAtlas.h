@@ -1,6 +1,6 @@
 #pragma once
-// A signed-distance glyph atlas baked once from a TrueType font, and the text layout
-// that turns a UTF-8 string into glyph quads. The distance field keeps text sharp and
+// A signed-distance glyph atlas baked from a TrueType font (each glyph the first time it
+// is drawn), and the text layout that turns a UTF-8 string into glyph quads. The distance field keeps text sharp and
 // anti-aliased at any size, on screen and in the world.
 #include <cstdint>
 #include <string>
@@ -29,9 +29,10 @@ public:
 
     // Size of a block of text drawn with an em of sizePx pixels (lines split at '\n').
     glm::vec2 Measure(std::string_view text, float sizePx) const;
-    // Appends the glyph quads of text laid out inside rect with the given alignment.
+    // Appends the glyph quads of text laid out inside rect with the given alignment. A
+    // glyph's distance field is drawn into the atlas the first time it is laid out.
     void Layout(std::string_view text, float sizePx, const UiRect& rect, TextAlign align,
-                std::vector<GlyphQuad>& out) const;
+                std::vector<GlyphQuad>& out);
 
     int AtlasWidth() const { return atlasWidth_; }
     int AtlasHeight() const { return atlasHeight_; }
@@ -47,8 +48,13 @@ private:
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box relative to the pen on the baseline, ems
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         int fontGlyph = 0;
+        int atlasX = 0, atlasY = 0, width = 0, height = 0;  // its place in the atlas, pixels
+        bool baked = false;                                  // its distance field is drawn
     };
     const Glyph* Find(uint32_t cp) const;
+    // Find, with the glyph's distance field drawn if it was not yet.
+    Glyph* FindToDraw(uint32_t cp);
+    void Bake(Glyph& g);
     float LineWidth(std::string_view line, float sizePx) const;
     float Kern(const Glyph& a, const Glyph& b) const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -314,6 +315,34 @@ struct GlRenderer::Gl {
 };
 
 namespace {
+// Uploads levels 1 and up of an RGBA8 image's mip chain, each the 2x2 average of the one
+// above. Made here rather than with glGenerateMipmap: a software driver compiles a shader
+// for that at its first use, which costs more than the start-up's few small textures.
+void UploadMipChain(int w, int h, const uint8_t* pixels) {
+    std::vector<uint8_t> above(pixels, pixels + size_t(w) * size_t(h) * 4), level;
+    for (int index = 1; w > 1 || h > 1; ++index) {
+        const int lw = std::max(1, w / 2), lh = std::max(1, h / 2);
+        level.resize(size_t(lw) * size_t(lh) * 4);
+        for (int y = 0; y < lh; ++y) {
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int x = 0; x < lw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) {
+                        return unsigned(above[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(c)]);
+                    };
+                    level[(size_t(y) * size_t(lw) + size_t(x)) * 4 + size_t(c)] =
+                        uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        above.swap(level);
+        w = lw;
+        h = lh;
+    }
+}
+
 GLuint MakeGlTexture(int w, int h, const uint8_t* pixels, bool repeat, bool linear) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -324,7 +353,7 @@ GLuint MakeGlTexture(int w, int h, const uint8_t* pixels, bool repeat, bool line
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (linear) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        UploadMipChain(w, h, pixels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {

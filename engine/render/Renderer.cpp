@@ -170,9 +170,9 @@ void Renderer::DrawWorldText(std::string_view text, const glm::vec3& position, c
 
 void Renderer::QueueWorldText(std::string_view text, const glm::vec3& position, const glm::quat& rotation,
                               bool billboard, float size, const glm::vec4& colour) {
-    const FontAtlas& font = Font();
+    Font();
     uint32_t first = uint32_t(queue_.worldGlyphs.size());
-    font.Layout(text, size, UiRect{}, TextAlign::Center, queue_.worldGlyphs);
+    font_.Layout(text, size, UiRect{}, TextAlign::Center, queue_.worldGlyphs);
     uint32_t count = uint32_t(queue_.worldGlyphs.size()) - first;
     if (count == 0) return;
     queue_.worldItems.push_back({false, uint32_t(queue_.worldTexts.size())});
@@ -195,7 +195,8 @@ void Renderer::DrawUiRect(const UiRect& rect, const glm::vec4& colour, TextureHa
 void Renderer::DrawUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
                           TextAlign align) {
     glyphScratch_.clear();
-    Font().Layout(text, sizePx, rect, align, glyphScratch_);
+    Font();
+    font_.Layout(text, sizePx, rect, align, glyphScratch_);
     for (const GlyphQuad& g : glyphScratch_)
         queue_.ui.push_back({UiRect{g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0}, glm::vec4(g.u0, g.v0, g.u1, g.v1), colour,
                              TextureHandle{}, UiFill{}, true});
