@@ -10,6 +10,10 @@
 #include <mutex>
 
 namespace sw {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+bool InstallSqliteMemory() { return false; }
+#else
 namespace {
 
 // Size classes: powers of two and the halfway steps between them (16, 24, 32, 48, ...),
@@ -103,15 +107,12 @@ void Shutdown(void*) {}
 }  // namespace
 
 bool InstallSqliteMemory() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
-#else
     static const bool installed = [] {
         static const sqlite3_mem_methods methods = {Malloc, Free, Realloc, Size, Roundup, Init, Shutdown, nullptr};
         return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
     }();
     return installed;
-#endif
 }
+#endif
 
 }  // namespace sw
