@@ -98,7 +98,9 @@ void BM_GameFrame(benchmark::State& state) {
         it->ActivateCol(false);
         it->GoTo(&b->transform(), {0, 1, 0}, sw::Bind(juggler, &Juggler::Arrived));
     }
-    for (int i = 0; i < 120; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
+    // Half a minute of play before measuring: the workers have walked to their spots and
+    // every bar, queue, pool and flight has been used once.
+    for (int i = 0; i < 1800; ++i) w.Step(1.0f / 60.0f);
 
     MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
     state.counters["items_lying"] = lying;
@@ -181,7 +183,7 @@ void BM_GameFrameSpendAreas(benchmark::State& state) {
     const bool panels = state.range(0) != 0;
     if (!panels)
         for (const auto& a : feeder->areas) a->resourcePanel->gameObject().SetActive(false);
-    for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // settle: pools, lists and flights warm
+    for (int i = 0; i < 1800; ++i) w.Step(1.0f / 60.0f);  // settle, as above
 
     MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
     int flying = 0;
