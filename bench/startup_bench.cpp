@@ -130,7 +130,10 @@ void BM_StartupFirstGameFrameAgainstEmptyWindow(benchmark::State& state) {
     state.counters["empty_window_ms"] = Median(empty);
     state.counters["ratio"] = Median(game) / Median(empty);
 }
-BENCHMARK(BM_StartupFirstGameFrameAgainstEmptyWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupFirstGameFrameAgainstEmptyWindow)
+    ->UseManualTime()
+    ->Iterations(std::getenv("SW_BENCH_SMOKE") ? 1 : 7)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
