@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/core/ValueReader.h"
 #include "engine/anim/AnimAssets.h"
 #include "engine/anim/AnimSystem.h"
 #include "engine/anim/Animator.h"
@@ -39,8 +40,7 @@ constexpr const char* kController = R"({
 
 std::unique_ptr<sw::AnimatorControllerAsset> MakeController() {
     auto asset = std::make_unique<sw::AnimatorControllerAsset>();
-    asset->Data = nlohmann::json::parse(kController);
-    asset->Loaded();
+    sw::ReadAsset(*asset, {{"Data", nlohmann::json::parse(kController)}});
     return asset;
 }
 

@@ -39,13 +39,13 @@ bool AddCrowd(World& w) {
     blizzard->transform().SetLocalPosition({0, 6, 0});
     blizzard->SetActive(false);
     auto* p = blizzard->AddComponent<ParticleSystem>();
-    p->maxParticles = kParticles;
-    p->rateOverTime = kParticles / 2.0f;
-    p->lifetime = {2.0f, 2.0f};
-    p->shape = EmitterShape::Sphere;
-    p->radius = 9;
-    p->startSize = {0.1f, 0.18f};
-    p->gravity = {0, -0.6f, 0};
+    p->emitter.maxParticles = kParticles;
+    p->emitter.rateOverTime = kParticles / 2.0f;
+    p->emitter.lifetime = {2.0f, 2.0f};
+    p->emitter.shape = EmitterShape::Sphere;
+    p->emitter.radius = 9;
+    p->emitter.startSize = {0.1f, 0.18f};
+    p->emitter.gravity = {0, -0.6f, 0};
     p->Rebuild();
     blizzard->SetActive(true);
     for (int i = 0; i < 150; ++i) w.Step(1.0f / 60);  // fill the blizzard, warm every buffer

@@ -1,147 +1,143 @@
 #include "engine/anim/AnimationClip.h"
 
-#include "engine/anim/JsonRead.h"
-#include "engine/core/TypeRegistry.h"
-
 #include <algorithm>
-#include <stdexcept>
 
 namespace sw {
 
-using namespace animjson;
-
 namespace {
 
-// "Type.field": a float, vector or colour field of a registered component type.
-void ParseFieldTrack(const Json& j, const std::string& path, const std::string& property, AnimationTrack& track) {
-    const size_t dot = property.find('.');
-    track.property = TrackProperty::Field;
-    track.component = property.substr(0, dot);
-    track.field = property.substr(dot + 1);
-    const TypeInfo* type = TypeRegistry::Instance().Find(track.component);
-    if (!type || type->isAsset) Fail(Key(path, "property"), "a component type before the \".\"", j["property"]);
-    const FieldInfo* field = type->FindField(track.field);
-    if (!field || field->Channels() == 0)
-        Fail(Key(path, "property"), "a float, vector or colour field of " + track.component, j["property"]);
-    // Channels by x y z w or r g b a; a float field takes "curve" too.
-    static constexpr const char* kChannels[2][4] = {{"x", "y", "z", "w"}, {"r", "g", "b", "a"}};
-    for (int c = 0; c < 4; ++c)
-        for (const char* name : {kChannels[0][c], kChannels[1][c], c == 0 ? "curve" : nullptr}) {
-            const Json* curve = name ? Optional(j, name) : nullptr;
-            if (!curve) continue;
-            if (c >= field->Channels())
-                Fail(Key(path, name), "a channel of " + property + " (" + std::to_string(field->Channels()) + " of them)", *curve);
-            if (track.axisMask & (1u << c)) Fail(Key(path, name), "one curve per channel", *curve);
-            track.curves[size_t(c)] = AnimationCurve::FromJson(*curve, Key(path, name));
-            track.axisMask |= static_cast<uint8_t>(1u << c);
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Channel names of a track's property: index c of each list is channel c.
+struct ChannelNames {
+    std::vector<std::vector<const char*>> byChannel;
+    std::string list;  // for messages
+};
+
+ChannelNames ChannelsOf(TrackProperty property, int fieldChannels) {
+    switch (property) {
+        case TrackProperty::Active: return {{{"curve"}}, "curve"};
+        case TrackProperty::Field: {
+            ChannelNames n;
+            static constexpr const char* kNames[4][2] = {{"x", "r"}, {"y", "g"}, {"z", "b"}, {"w", "a"}};
+            for (int c = 0; c < fieldChannels; ++c) {
+                n.byChannel.push_back({kNames[c][0], kNames[c][1]});
+                n.list += std::string(n.list.empty() ? "" : ", ") + kNames[c][0] + " or " + kNames[c][1];
+            }
+            if (fieldChannels == 1) {
+                n.byChannel[0].push_back("curve");
+                n.list = "x, r or curve";
+            }
+            return n;
         }
-    if (track.axisMask == 0) Fail(path, "a curve for at least one channel of " + property);
-}
-
-AnimationTrack ParseTrack(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    AnimationTrack track;
-    if (const Json* p = Optional(j, "path")) track.path = String(*p, Key(path, "path"));
-    const Json& property = Member(j, "property", path);
-    if (property.is_string() && property.get_ref<const std::string&>().find('.') != std::string::npos) {
-        ParseFieldTrack(j, path, property.get<std::string>(), track);
-        return track;
+        default: return {{{"x"}, {"y"}, {"z"}}, "x, y, z"};
     }
-    track.property = static_cast<TrackProperty>(OneOf(property, Key(path, "property"),
-                                                      {"position", "rotation", "scale", "active", "Type.field"}));
-    if (track.property == TrackProperty::Field) Fail(Key(path, "property"), "a component type and field, \"Image.color\"", property);
-
-    if (track.property == TrackProperty::Active) {
-        track.curves[0] = AnimationCurve::FromJson(Member(j, "curve", path), Key(path, "curve"));
-        if (track.curves[0].Empty()) Fail(Key(path, "curve.keys"), "at least one key");
-        track.axisMask = 1;
-        return track;
-    }
-    static constexpr const char* kAxes[3] = {"x", "y", "z"};
-    for (int axis = 0; axis < 3; ++axis) {
-        if (const Json* c = Optional(j, kAxes[axis])) {
-            track.curves[axis] = AnimationCurve::FromJson(*c, Key(path, kAxes[axis]));
-            track.axisMask |= static_cast<uint8_t>(1u << axis);
-        }
-    }
-    if (track.axisMask == 0) Fail(path, "at least one of the curves x, y, z");
-    return track;
-}
-
-AnimationEvent ParseEvent(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    AnimationEvent e;
-    e.time = Number(Member(j, "time", path), Key(path, "time"));
-    if (e.time < 0.0f) Fail(Key(path, "time"), "a time of 0 or more", j["time"]);
-    e.functionName = String(Member(j, "functionName", path), Key(path, "functionName"));
-    if (e.functionName.empty()) Fail(Key(path, "functionName"), "a non-empty name", j["functionName"]);
-    int given = 0;
-    if (const Json* s = Optional(j, "stringParameter")) {
-        e.stringParameter = String(*s, Key(path, "stringParameter"));
-        e.parameter = AnimationEvent::Parameter::String;
-        ++given;
-    }
-    if (const Json* f = Optional(j, "floatParameter")) {
-        e.floatParameter = Number(*f, Key(path, "floatParameter"));
-        e.parameter = AnimationEvent::Parameter::Float;
-        ++given;
-    }
-    if (const Json* i = Optional(j, "intParameter")) {
-        e.intParameter = Integer(*i, Key(path, "intParameter"));
-        e.parameter = AnimationEvent::Parameter::Int;
-        ++given;
-    }
-    if (given > 1) Fail(path, "at most one of stringParameter, floatParameter, intParameter");
-    return e;
 }
 
 }  // namespace
 
-AnimationClip AnimationClip::FromJson(const Json& j, std::string_view origin) {
-    try {
-        return FromJsonAt(j, "");
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(WithOrigin(origin, e.what()));
+void FieldTraits<AnimationTrack>::Read(const nlohmann::json& j, AnimationTrack& v, ReadContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected a track object, found " + JsonKind(j));
+    v = AnimationTrack{};
+    if (auto p = j.find("path"); p != j.end()) {
+        ScopedPath s(ctx, "path");
+        FieldTraits<std::string>::Read(*p, v.path, ctx);
+    }
+    auto prop = j.find("property");
+    if (prop == j.end()) return ctx.Error("expected a \"property\", found nothing");
+    int fieldChannels = 0;
+    {
+        ScopedPath s(ctx, "property");
+        const std::string name = prop->is_string() ? prop->get<std::string>() : std::string();
+        const size_t dot = name.find('.');
+        if (!prop->is_string()) {
+            return ctx.Error("expected position, rotation, scale, active or a component field \"Type.field\", found " +
+                             JsonKind(*prop));
+        } else if (dot != std::string::npos) {
+            v.property = TrackProperty::Field;
+            v.component = name.substr(0, dot);
+            v.field = name.substr(dot + 1);
+            const TypeInfo* type = TypeRegistry::Instance().Find(v.component);
+            if (!type || type->isAsset) return ctx.Error("expected a component type before the \".\", found " + Quoted(name));
+            const FieldInfo* field = type->FindField(v.field);
+            if (!field || field->Channels() == 0)
+                return ctx.Error("expected a float, vector or colour field of " + v.component + ", found " + Quoted(name));
+            fieldChannels = field->Channels();
+        } else if (name == "position" || name == "rotation" || name == "scale" || name == "active") {
+            v.property = name == "position"   ? TrackProperty::Position
+                         : name == "rotation" ? TrackProperty::Rotation
+                         : name == "scale"    ? TrackProperty::Scale
+                                              : TrackProperty::Active;
+        } else {
+            return ctx.Error("expected position, rotation, scale, active or a component field \"Type.field\", found " +
+                             Quoted(name));
+        }
+    }
+    const ChannelNames channels = ChannelsOf(v.property, fieldChannels);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "path" || key == "property" || key.starts_with("$")) continue;
+        ScopedPath s(ctx, key);
+        int channel = -1;
+        for (size_t c = 0; c < channels.byChannel.size(); ++c)
+            for (const char* n : channels.byChannel[c])
+                if (key == n) channel = int(c);
+        if (channel < 0)
+            return ctx.Error("expected a curve of the track's property (" + channels.list + "), found unknown field " +
+                             Quoted(key));
+        if (v.axisMask & (1u << channel)) return ctx.Error("expected one curve per channel, found a second one");
+        FieldTraits<AnimationCurve>::Read(*it, v.curves[size_t(channel)], ctx);
+        v.axisMask |= static_cast<uint8_t>(1u << channel);
+    }
+    if (v.axisMask == 0) return ctx.Error("expected a curve (" + channels.list + "), found none");
+    if (v.property == TrackProperty::Active && v.curves[0].Empty()) {
+        ScopedPath s(ctx, "curve"), k(ctx, "keys");
+        ctx.Error("expected at least one key, found none");
     }
 }
 
-AnimationClip AnimationClip::FromJsonAt(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    AnimationClip clip;
-    if (const Json* n = Optional(j, "name")) clip.name = String(*n, Key(path, "name"));
-    clip.loop = BooleanOr(j, "loop", false, path);
+void AnimationEvent::Describe(Schema<AnimationEvent>& s) {
+    s.Named("animation event")
+        .Field("time", &AnimationEvent::time).Required().Min(0)
+        .Field("functionName", &AnimationEvent::functionName).Required()
+        .Field("stringParameter", &AnimationEvent::stringParameter)
+        .Field("floatParameter", &AnimationEvent::floatParameter)
+        .Field("intParameter", &AnimationEvent::intParameter)
+        .AfterRead([](AnimationEvent& e, const nlohmann::json& j, ReadContext& ctx) {
+            if (e.functionName.empty()) {
+                ScopedPath p(ctx, "functionName");
+                ctx.Error("expected the name of an operation, found an empty string");
+            }
+            int given = 0;
+            for (auto [key, kind] : {std::pair{"stringParameter", Parameter::String}, std::pair{"floatParameter", Parameter::Float},
+                                     std::pair{"intParameter", Parameter::Int}})
+                if (j.contains(key)) e.parameter = kind, ++given;
+            if (given > 1) ctx.Error("expected at most one of stringParameter, floatParameter, intParameter, found " + std::to_string(given));
+        });
+}
 
-    float lastTime = 0.0f;
-    if (const Json* tracks = Optional(j, "tracks")) {
-        const std::string tp = Key(path, "tracks");
-        ExpectArray(*tracks, tp);
-        for (size_t i = 0; i < tracks->size(); ++i) {
-            clip.tracks.push_back(ParseTrack((*tracks)[i], Index(tp, i)));
-            for (const AnimationCurve& c : clip.tracks.back().curves) lastTime = std::max(lastTime, c.EndTime());
-        }
-    }
-    if (const Json* events = Optional(j, "events")) {
-        const std::string ep = Key(path, "events");
-        ExpectArray(*events, ep);
-        for (size_t i = 0; i < events->size(); ++i) {
-            clip.events.push_back(ParseEvent((*events)[i], Index(ep, i)));
-            lastTime = std::max(lastTime, clip.events.back().time);
-        }
-    }
-    if (const Json* len = Optional(j, "length")) {
-        clip.length = Number(*len, Key(path, "length"));
-        if (clip.length < 0.0f) Fail(Key(path, "length"), "a length of 0 or more", *len);
-        for (size_t i = 0; i < clip.events.size(); ++i) {
-            if (clip.events[i].time > clip.length)
-                Fail(Key(Index(Key(path, "events"), i), "time"),
-                     "an event time within the clip's length " + std::to_string(clip.length),
-                     (*Optional(j, "events"))[i]["time"]);
-        }
-    } else {
-        clip.length = lastTime;
-    }
-    clip.SortEvents();
-    return clip;
+void AnimationClip::Describe(Schema<AnimationClip>& s) {
+    s.Named("animation clip")
+        .Field("name", &AnimationClip::name)
+        .Field("length", &AnimationClip::length).Min(0)
+        .Field("loop", &AnimationClip::loop)
+        .Field("tracks", &AnimationClip::tracks)
+        .Field("events", &AnimationClip::events)
+        .AfterRead([](AnimationClip& clip, const nlohmann::json& j, ReadContext& ctx) {
+            if (!j.contains("length")) {
+                clip.length = 0.0f;
+                for (const AnimationTrack& t : clip.tracks)
+                    for (const AnimationCurve& c : t.curves) clip.length = std::max(clip.length, c.EndTime());
+                for (const AnimationEvent& e : clip.events) clip.length = std::max(clip.length, e.time);
+            }
+            for (size_t i = 0; i < clip.events.size(); ++i)
+                if (clip.events[i].time > clip.length) {
+                    ScopedPath p(ctx, "events"), q(ctx, "[" + std::to_string(i) + "]"), r(ctx, "time");
+                    ctx.Error("expected a time within the clip's length of " + NumberText(clip.length) + ", found " +
+                              NumberText(clip.events[i].time));
+                }
+            clip.SortEvents();
+        });
 }
 
 void AnimationClip::SortEvents() {

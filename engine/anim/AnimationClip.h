@@ -3,8 +3,6 @@
 // named by path below the animated object, plus timed events that call an operation by name.
 #include "engine/anim/AnimationCurve.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,6 +31,17 @@ struct AnimationTrack {
     uint8_t axisMask = 0;  // bit 0 = x, bit 1 = y, bit 2 = z, bit 3 = w
 };
 
+// {"path": "Lid", "property": "rotation", "x": curve, "y": curve, "z": curve}
+// {"path": "Lamp", "property": "active", "curve": curve}
+// {"path": "Bar", "property": "Image.fillAmount", "curve": curve}
+// {"path": "Bar", "property": "Image.color", "a": curve}   channels x y z w or r g b a
+// The property says which curves the track takes, so it has a reader of its own.
+template <>
+struct FieldTraits<AnimationTrack> {
+    static void Read(const nlohmann::json& j, AnimationTrack& v, ReadContext& ctx);
+    static void Copy(const AnimationTrack& a, AnimationTrack& b, const CloneMap&) { b = a; }
+};
+
 struct AnimationEvent {
     enum class Parameter : uint8_t { None, String, Float, Int };
 
@@ -42,6 +51,9 @@ struct AnimationEvent {
     std::string stringParameter;
     float floatParameter = 0.0f;
     int intParameter = 0;
+
+    // {"time": 0.5, "functionName": "Step", "stringParameter": "left"}: at most one parameter.
+    static void Describe(Schema<AnimationEvent>& s);
 };
 
 class AnimationClip {
@@ -52,17 +64,9 @@ public:
     std::vector<AnimationTrack> tracks;
     std::vector<AnimationEvent> events;  // kept sorted by time
 
-    // {"length":1, "loop":true,
-    //  "tracks":[{"path":"Lid","property":"rotation","x":curve,"y":curve,"z":curve},
-    //            {"path":"Lamp","property":"active","curve":curve},
-    //            {"path":"Bar","property":"Image.fillAmount","curve":curve},
-    //            {"path":"Bar","property":"Image.color","a":curve}],
-    //  "events":[{"time":0.5,"functionName":"Step","stringParameter":"left"}]}
-    // "length" defaults to the last key or event time. Errors throw std::runtime_error naming
-    // `origin` (a file or asset name) and the JSON path.
-    static AnimationClip FromJson(const nlohmann::json& j, std::string_view origin = "");
-    // Same, for a clip nested in another asset: errors name `path` inside it.
-    static AnimationClip FromJsonAt(const nlohmann::json& j, const std::string& path);
+    // {"name": "walk", "length": 1, "loop": true, "tracks": [track, ...], "events": [event, ...]}
+    // "length" defaults to the last key or event time; events are kept sorted by time.
+    static void Describe(Schema<AnimationClip>& s);
 
     // Sorts events by time; call after building events in code.
     void SortEvents();

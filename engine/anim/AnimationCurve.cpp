@@ -1,12 +1,8 @@
 #include "engine/anim/AnimationCurve.h"
 
-#include "engine/anim/JsonRead.h"
-
 #include <algorithm>
 
 namespace sw {
-
-using namespace animjson;
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
     std::stable_sort(keys_.begin(), keys_.end(),
@@ -20,41 +16,34 @@ AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
 
 AnimationCurve AnimationCurve::Constant(float value) { return AnimationCurve({{0.0f, value, 0.0f, 0.0f}}); }
 
-AnimationCurve AnimationCurve::FromJson(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    const std::string keysPath = Key(path, "keys");
-    const Json& keys = Member(j, "keys", path);
-    ExpectArray(keys, keysPath);
-    std::vector<Keyframe> out;
-    out.reserve(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const Json& k = keys[i];
-        const std::string kp = Index(keysPath, i);
-        Keyframe key;
-        if (k.is_array()) {
-            if (k.size() != 2 && k.size() != 4) Fail(kp, "[time, value] or [time, value, inTangent, outTangent]", k);
-            key.time = Number(k[0], Index(kp, 0));
-            key.value = Number(k[1], Index(kp, 1));
-            if (k.size() == 4) {
-                key.inTangent = Number(k[2], Index(kp, 2));
-                key.outTangent = Number(k[3], Index(kp, 3));
-            }
-        } else if (k.is_object()) {
-            key.time = Number(Member(k, "time", kp), Key(kp, "time"));
-            key.value = Number(Member(k, "value", kp), Key(kp, "value"));
-            key.inTangent = NumberOr(k, "inTangent", 0.0f, kp);
-            key.outTangent = NumberOr(k, "outTangent", 0.0f, kp);
-        } else {
-            Fail(kp, "a key array or object", k);
-        }
-        if (!out.empty() && key.time < out.back().time)
-            Fail(kp, "key times in increasing order (" + std::to_string(key.time) + " comes after " +
-                         std::to_string(out.back().time) + ")");
-        out.push_back(key);
+void Keyframe::Describe(Schema<Keyframe>& s) {
+    s.Named("curve key")
+        .Field("time", &Keyframe::time).Required()
+        .Field("value", &Keyframe::value).Required()
+        .Field("inTangent", &Keyframe::inTangent)
+        .Field("outTangent", &Keyframe::outTangent);
+}
+
+void FieldTraits<Keyframe>::Read(const nlohmann::json& j, Keyframe& v, ReadContext& ctx) {
+    if (!j.is_array()) return ReadRecordJson(RecordSchemaHolder<Keyframe>::Get(), j, &v, ctx);
+    if (j.size() != 2 && j.size() != 4)
+        return ctx.Error("expected [time, value] or [time, value, inTangent, outTangent], found " + JsonKind(j));
+    float* parts[] = {&v.time, &v.value, &v.inTangent, &v.outTangent};
+    for (size_t i = 0; i < j.size(); ++i) {
+        ScopedPath p(ctx, "[" + std::to_string(i) + "]");
+        FieldTraits<float>::Read(j[i], *parts[i], ctx);
     }
-    AnimationCurve curve;
-    curve.keys_ = std::move(out);
-    return curve;
+}
+
+void AnimationCurve::Describe(Schema<AnimationCurve>& s) {
+    s.Named("curve").Field("keys", &AnimationCurve::keys_).Required().AfterRead([](AnimationCurve& c, const nlohmann::json&, ReadContext& ctx) {
+        for (size_t i = 1; i < c.keys_.size(); ++i)
+            if (c.keys_[i].time < c.keys_[i - 1].time) {
+                ScopedPath p(ctx, "keys"), q(ctx, "[" + std::to_string(i) + "]");
+                ctx.Error("expected key times that do not decrease, found " + NumberText(c.keys_[i].time) + " after " +
+                          NumberText(c.keys_[i - 1].time));
+            }
+    });
 }
 
 size_t AnimationCurve::UpperKey(float t) const {

@@ -1,9 +1,9 @@
 #pragma once
 // A keyframed float curve: cubic Hermite between keys, held flat outside them.
-#include <nlohmann/json_fwd.hpp>
-
 #include <string>
 #include <vector>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace sw {
 
@@ -12,6 +12,16 @@ struct Keyframe {
     float value = 0.0f;
     float inTangent = 0.0f;   // slope arriving at the key
     float outTangent = 0.0f;  // slope leaving the key
+
+    // Authored as [time, value], [time, value, inTangent, outTangent] or an object with
+    // those names (tangents default to 0).
+    static void Describe(Schema<Keyframe>& s);
+};
+
+template <>
+struct FieldTraits<Keyframe> {
+    static void Read(const nlohmann::json& j, Keyframe& v, ReadContext& ctx);
+    static void Copy(const Keyframe& a, Keyframe& b, const CloneMap&) { b = a; }
 };
 
 class AnimationCurve {
@@ -25,10 +35,8 @@ public:
     // A curve that always returns value.
     static AnimationCurve Constant(float value);
 
-    // {"keys":[[time,value,inTangent,outTangent],...]} or key objects
-    // {"time","value","inTangent","outTangent"} (tangents default to 0).
-    // Key times must not decrease. Throws std::runtime_error naming `path`.
-    static AnimationCurve FromJson(const nlohmann::json& j, const std::string& path = "");
+    // Authored as {"keys": [key, ...]} (see Keyframe); key times must not decrease.
+    static void Describe(Schema<AnimationCurve>& s);
 
     // Hermite value at t; the first/last value outside the keys; 0 with no keys.
     float Evaluate(float t) const;

@@ -1,13 +1,10 @@
 #include "engine/anim/AnimatorController.h"
 
-#include "engine/anim/JsonRead.h"
-
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
 namespace sw {
-
-using namespace animjson;
 
 namespace {
 
@@ -33,173 +30,148 @@ const char* ModesFor(AnimatorParameterType type) {
     return "?";
 }
 
-class ControllerParser {
-public:
-    ControllerParser(AnimatorController& out, const ClipResolver& resolver) : out_(out), resolver_(resolver) {}
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Index(size_t i) { return "[" + std::to_string(i) + "]"; }
 
-    void Parse(const Json& j) {
-        ExpectObject(j, "");
-        if (const Json* params = Optional(j, "parameters")) ParseParameters(*params, "parameters");
-        if (const Json* clips = Optional(j, "clips")) ParseClips(*clips, "clips");
-        if (const Json* layers = Optional(j, "layers")) {
-            ExpectArray(*layers, "layers");
-            if (layers->empty()) Fail("layers", "at least one layer");
-            for (size_t i = 0; i < layers->size(); ++i) ParseLayer((*layers)[i], Index("layers", i));
-        } else {
-            ParseLayer(j, "");
+// Custom readers that only check the kind of a name; the layer or the controller that
+// knows the names turns it into an index.
+void ReadName(const nlohmann::json& j, ReadContext& ctx) {
+    if (!j.is_string()) ctx.Error("expected a name, found " + JsonKind(j));
+}
+
+// A state, a transition's source or target, by name in its layer ("Any" where allowed).
+int StateByName(const AnimatorLayer& layer, const nlohmann::json& j, const char* key, bool anyAllowed, ReadContext& ctx) {
+    ScopedPath p(ctx, key);
+    const std::string name = j.get<std::string>();
+    if (anyAllowed && name == kAny) return AnimatorTransition::kAnyState;
+    const int index = layer.StateIndex(name);
+    if (index < 0) ctx.Error("expected the name of a state in this layer, found " + Quoted(name));
+    return index;
+}
+
+// Names of parameters in conditions, and the mode and threshold that suit each type.
+void ResolveConditions(AnimatorController& c, AnimatorTransition& t, const nlohmann::json& tj, ReadContext& ctx) {
+    if (t.conditions.empty()) return;
+    ScopedPath p(ctx, "conditions");
+    for (size_t i = 0; i < t.conditions.size(); ++i) {
+        ScopedPath q(ctx, Index(i));
+        AnimatorCondition& cond = t.conditions[i];
+        const nlohmann::json& cj = tj["conditions"][i];
+        const std::string name = cj["parameter"].get<std::string>();
+        cond.parameter = c.ParameterIndex(name);
+        if (cond.parameter < 0) {
+            ScopedPath r(ctx, "parameter");
+            ctx.Error("expected the name of a declared parameter, found " + Quoted(name));
+            continue;
         }
-    }
-
-private:
-    void ParseParameters(const Json& params, const std::string& path) {
-        ExpectArray(params, path);
-        for (size_t i = 0; i < params.size(); ++i) {
-            const Json& p = params[i];
-            const std::string pp = Index(path, i);
-            ExpectObject(p, pp);
-            AnimatorParameter param;
-            param.name = String(Member(p, "name", pp), Key(pp, "name"));
-            if (out_.ParameterIndex(param.name) >= 0)
-                Fail(Key(pp, "name"), "a parameter name not used before", p["name"]);
-            param.type = static_cast<AnimatorParameterType>(
-                OneOf(Member(p, "type", pp), Key(pp, "type"), {"bool", "float", "int", "trigger"}));
-            if (const Json* d = Optional(p, "default")) {
-                const std::string dp = Key(pp, "default");
-                switch (param.type) {
-                    case AnimatorParameterType::Bool:
-                    case AnimatorParameterType::Trigger: param.defaultBool = Boolean(*d, dp); break;
-                    case AnimatorParameterType::Float: param.defaultFloat = Number(*d, dp); break;
-                    case AnimatorParameterType::Int: param.defaultInt = Integer(*d, dp); break;
-                }
+        const AnimatorParameterType type = c.parameters[size_t(cond.parameter)].type;
+        const bool numeric = type == AnimatorParameterType::Float || type == AnimatorParameterType::Int;
+        if (!cj.contains("mode")) {
+            if (numeric) {
+                ScopedPath r(ctx, "mode");
+                ctx.Error(std::string("expected ") + ModesFor(type) + " (required for " + ParameterTypeName(type) +
+                          " parameters), found nothing");
             }
-            out_.parameters.push_back(std::move(param));
+            cond.mode = ConditionMode::If;
+        } else if (!ModeSuits(cond.mode, type)) {
+            ScopedPath r(ctx, "mode");
+            ctx.Error(std::string("expected ") + ModesFor(type) + " for a " + ParameterTypeName(type) + " parameter, found " +
+                      Quoted(cj["mode"].get<std::string>()));
+        }
+        if (numeric && !cj.contains("threshold")) ctx.Error("expected a \"threshold\", found nothing");
+    }
+}
+
+void ResolveLayer(AnimatorController& c, AnimatorLayer& layer, const nlohmann::json& lj, ReadContext& ctx) {
+    if (layer.states.empty()) {
+        ScopedPath p(ctx, "states");
+        return ctx.Error("expected at least one state, found none");
+    }
+    for (size_t i = 0; i < layer.states.size(); ++i) {
+        AnimatorState& st = layer.states[i];
+        ScopedPath p(ctx, "states"), q(ctx, Index(i));
+        if (layer.StateIndex(st.name) != int(i)) {
+            ScopedPath r(ctx, "name");
+            ctx.Error("expected a state name not used before in the layer, found " + Quoted(st.name));
+        }
+        const nlohmann::json& sj = lj["states"][i];
+        if (auto o = sj.find("cycleOffsetParameter"); o != sj.end()) {
+            ScopedPath r(ctx, "cycleOffsetParameter");
+            const std::string name = o->get<std::string>();
+            st.cycleOffsetParameter = c.ParameterIndex(name);
+            if (st.cycleOffsetParameter < 0 || c.parameters[size_t(st.cycleOffsetParameter)].type != AnimatorParameterType::Float)
+                ctx.Error("expected the name of a float parameter, found " + Quoted(name));
         }
     }
-
-    void ParseClips(const Json& clips, const std::string& path) {
-        ExpectObject(clips, path);
-        for (const auto& [name, value] : clips.items()) {
-            auto clip = std::make_shared<AnimationClip>(AnimationClip::FromJsonAt(value, Key(path, name)));
-            if (clip->name.empty()) clip->name = name;
-            namedClips_[name] = std::move(clip);
-        }
-    }
-
-    std::shared_ptr<const AnimationClip> ResolveClip(const Json& c, const std::string& path) {
-        if (c.is_null()) return nullptr;
-        if (c.is_object()) return std::make_shared<AnimationClip>(AnimationClip::FromJsonAt(c, path));
-        if (!c.is_string()) Fail(path, "a clip name or an inline clip object", c);
-        const std::string& name = c.get_ref<const std::string&>();
-        if (auto it = namedClips_.find(name); it != namedClips_.end()) return it->second;
-        if (resolver_) {
-            if (auto clip = resolver_(name)) return clip;
-        }
-        Fail(path, "a known clip (in \"clips\" or loadable)", c);
-    }
-
-    int StateByName(const AnimatorLayer& layer, const Json& name, const std::string& path) {
-        const std::string s = String(name, path);
-        const int index = layer.StateIndex(s);
-        if (index < 0) Fail(path, "the name of a state in this layer", name);
-        return index;
-    }
-
-    void ParseLayer(const Json& j, const std::string& path) {
-        ExpectObject(j, path);
-        AnimatorLayer layer;
-        if (const Json* n = Optional(j, "name")) layer.name = String(*n, Key(path, "name"));
-        const std::string sp = Key(path, "states");
-        const Json& states = Member(j, "states", path);
-        ExpectArray(states, sp);
-        if (states.empty()) Fail(sp, "at least one state");
-        for (size_t i = 0; i < states.size(); ++i) layer.states.push_back(ParseState(layer, states[i], Index(sp, i)));
-
-        if (const Json* d = Optional(j, "defaultState"))
-            layer.defaultState = StateByName(layer, *d, Key(path, "defaultState"));
-
-        if (const Json* transitions = Optional(j, "transitions")) {
-            const std::string tp = Key(path, "transitions");
-            ExpectArray(*transitions, tp);
-            for (size_t i = 0; i < transitions->size(); ++i)
-                layer.transitions.push_back(ParseTransition(layer, (*transitions)[i], Index(tp, i)));
-        }
-        out_.layers.push_back(std::move(layer));
-    }
-
-    AnimatorState ParseState(const AnimatorLayer& layer, const Json& j, const std::string& path) {
-        ExpectObject(j, path);
-        AnimatorState state;
-        state.name = String(Member(j, "name", path), Key(path, "name"));
-        if (state.name.empty() || state.name == kAny)
-            Fail(Key(path, "name"), "a state name other than \"\" and \"Any\"", j["name"]);
-        if (layer.StateIndex(state.name) >= 0) Fail(Key(path, "name"), "a state name not used before", j["name"]);
-        if (const Json* c = Optional(j, "clip")) state.clip = ResolveClip(*c, Key(path, "clip"));
-        state.speed = NumberOr(j, "speed", 1.0f, path);
-        if (const Json* l = Optional(j, "loop")) state.loop = Boolean(*l, Key(path, "loop"));
-        if (const Json* o = Optional(j, "cycleOffsetParameter")) {
-            const std::string op = Key(path, "cycleOffsetParameter");
-            state.cycleOffsetParameter = out_.ParameterIndex(String(*o, op));
-            if (state.cycleOffsetParameter < 0 ||
-                out_.parameters[static_cast<size_t>(state.cycleOffsetParameter)].type != AnimatorParameterType::Float)
-                Fail(op, "the name of a float parameter", *o);
-        }
-        return state;
-    }
-
-    AnimatorTransition ParseTransition(const AnimatorLayer& layer, const Json& j, const std::string& path) {
-        ExpectObject(j, path);
-        AnimatorTransition t;
-        const Json& from = Member(j, "from", path);
-        if (from.is_string() && from.get_ref<const std::string&>() == kAny)
-            t.from = AnimatorTransition::kAnyState;
-        else
-            t.from = StateByName(layer, from, Key(path, "from"));
-        t.to = StateByName(layer, Member(j, "to", path), Key(path, "to"));
-        t.hasExitTime = BooleanOr(j, "hasExitTime", false, path);
-        t.exitTime = NumberOr(j, "exitTime", 1.0f, path);
-        if (t.exitTime < 0.0f) Fail(Key(path, "exitTime"), "an exit time of 0 or more", j["exitTime"]);
-        t.duration = NumberOr(j, "duration", 0.0f, path);
-        if (t.duration < 0.0f) Fail(Key(path, "duration"), "a duration of 0 or more", j["duration"]);
-        t.canTransitionToSelf = BooleanOr(j, "canTransitionToSelf", true, path);
-        if (const Json* conditions = Optional(j, "conditions")) {
-            const std::string cp = Key(path, "conditions");
-            ExpectArray(*conditions, cp);
-            for (size_t i = 0; i < conditions->size(); ++i)
-                t.conditions.push_back(ParseCondition((*conditions)[i], Index(cp, i)));
-        }
+    if (auto d = lj.find("defaultState"); d != lj.end()) layer.defaultState = std::max(StateByName(layer, *d, "defaultState", false, ctx), 0);
+    ScopedPath p(ctx, "transitions");
+    for (size_t i = 0; i < layer.transitions.size(); ++i) {
+        ScopedPath q(ctx, Index(i));
+        AnimatorTransition& t = layer.transitions[i];
+        const nlohmann::json& tj = lj["transitions"][i];
+        t.from = StateByName(layer, tj["from"], "from", true, ctx);
+        t.to = std::max(StateByName(layer, tj["to"], "to", false, ctx), 0);
+        ResolveConditions(c, t, tj, ctx);
         // Such a transition would fire on every update.
-        if (!t.hasExitTime && t.conditions.empty()) Fail(path, "conditions, an exit time, or both");
-        return t;
+        if (!t.hasExitTime && t.conditions.empty()) ctx.Error("expected conditions, an exit time, or both, found neither");
     }
+}
 
-    AnimatorCondition ParseCondition(const Json& j, const std::string& path) {
-        ExpectObject(j, path);
-        AnimatorCondition c;
-        const Json& name = Member(j, "parameter", path);
-        c.parameter = out_.ParameterIndex(String(name, Key(path, "parameter")));
-        if (c.parameter < 0) Fail(Key(path, "parameter"), "the name of a declared parameter", name);
-        const AnimatorParameterType type = out_.parameters[static_cast<size_t>(c.parameter)].type;
-        if (const Json* m = Optional(j, "mode")) {
-            const int mode =
-                OneOf(*m, Key(path, "mode"), {"If", "IfNot", "Greater", "Less", "Equals", "NotEqual", "Trigger"});
-            c.mode = mode == 6 ? ConditionMode::If : static_cast<ConditionMode>(mode);
-            if (!ModeSuits(c.mode, type))
-                Fail(Key(path, "mode"), std::string(ModesFor(type)) + " for " + ParameterTypeName(type) + " parameter", *m);
-        } else if (type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger) {
-            c.mode = ConditionMode::If;
-        } else {
-            Fail(Key(path, "mode"), std::string(ModesFor(type)) + " (required for " + ParameterTypeName(type) + " parameters)",
-                 Json());
+// Names turned into indices and clips, once the whole controller was read.
+void Resolve(AnimatorController& c, const nlohmann::json& j, ReadContext& ctx) {
+    for (size_t i = 0; i < c.parameters.size(); ++i)
+        if (c.ParameterIndex(c.parameters[i].name) != int(i)) {
+            ScopedPath p(ctx, "parameters"), q(ctx, Index(i)), r(ctx, "name");
+            ctx.Error("expected a parameter name not used before, found " + Quoted(c.parameters[i].name));
         }
-        if (type == AnimatorParameterType::Float || type == AnimatorParameterType::Int)
-            c.threshold = Number(Member(j, "threshold", path), Key(path, "threshold"));
-        return c;
+    std::map<std::string, std::shared_ptr<const AnimationClip>> named;
+    for (auto& [name, clip] : c.clips) {
+        auto shared = std::make_shared<AnimationClip>(clip);
+        if (shared->name.empty()) shared->name = name;
+        named[name] = std::move(shared);
     }
+    if (c.layers.empty()) {
+        ScopedPath p(ctx, "layers");
+        return ctx.Error("expected at least one layer, found none");
+    }
+    for (size_t l = 0; l < c.layers.size(); ++l) {
+        AnimatorLayer& layer = c.layers[l];
+        for (AnimatorState& s : layer.states)
+            if (auto it = named.find(s.clipName); !s.clipName.empty() && it != named.end()) {
+                s.clip = it->second;
+                s.clipName.clear();
+            }
+        if (c.layerAtTop) {
+            ResolveLayer(c, layer, j, ctx);
+        } else {
+            ScopedPath p(ctx, "layers"), q(ctx, Index(l));
+            ResolveLayer(c, layer, j["layers"][l], ctx);
+        }
+    }
+}
 
-    AnimatorController& out_;
-    const ClipResolver& resolver_;
-    std::map<std::string, std::shared_ptr<const AnimationClip>> namedClips_;
-};
+void ReadStateClip(const nlohmann::json& j, AnimatorState& s, ReadContext& ctx) {
+    s.clip.reset();
+    s.clipName.clear();
+    if (j.is_null()) return;
+    if (j.is_string()) {
+        s.clipName = j.get<std::string>();
+        return;
+    }
+    if (!j.is_object()) return ctx.Error("expected a clip name or an inline clip object, found " + JsonKind(j));
+    auto clip = std::make_shared<AnimationClip>();
+    FieldTraits<AnimationClip>::Read(j, *clip, ctx);
+    s.clip = std::move(clip);
+}
+
+void ReadDefault(const nlohmann::json& j, AnimatorParameter& p, ReadContext& ctx) {
+    switch (p.type) {
+        case AnimatorParameterType::Bool:
+        case AnimatorParameterType::Trigger: return FieldTraits<bool>::Read(j, p.defaultBool, ctx);
+        case AnimatorParameterType::Float: return FieldTraits<float>::Read(j, p.defaultFloat, ctx);
+        case AnimatorParameterType::Int: return FieldTraits<int>::Read(j, p.defaultInt, ctx);
+    }
+}
 
 }  // namespace
 
@@ -254,14 +226,107 @@ void AnimatorController::Validate() const {
     }
 }
 
-AnimatorController AnimatorController::FromJson(const Json& j, const ClipResolver& resolver, std::string_view origin) {
-    AnimatorController controller;
-    try {
-        ControllerParser(controller, resolver).Parse(j);
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(WithOrigin(origin, e.what()));
+void AnimatorParameter::Describe(Schema<AnimatorParameter>& s) {
+    s.Named("animator parameter")
+        .Field("name", &AnimatorParameter::name).Required()
+        .Field("type", &AnimatorParameter::type).Required()
+        .Custom("default", &ReadDefault);
+}
+
+void AnimatorCondition::Describe(Schema<AnimatorCondition>& s) {
+    s.Named("condition")
+        .Custom("parameter", [](const nlohmann::json& j, AnimatorCondition&, ReadContext& ctx) { ReadName(j, ctx); })
+        .Required()
+        .Field("mode", &AnimatorCondition::mode)
+        .Field("threshold", &AnimatorCondition::threshold);
+}
+
+void AnimatorTransition::Describe(Schema<AnimatorTransition>& s) {
+    auto name = [](const nlohmann::json& j, AnimatorTransition&, ReadContext& ctx) { ReadName(j, ctx); };
+    s.Named("transition")
+        .Custom("from", name).Required()
+        .Custom("to", name).Required()
+        .Field("conditions", &AnimatorTransition::conditions)
+        .Field("hasExitTime", &AnimatorTransition::hasExitTime)
+        .Field("exitTime", &AnimatorTransition::exitTime).Min(0)
+        .Field("duration", &AnimatorTransition::duration).Min(0)
+        .Field("canTransitionToSelf", &AnimatorTransition::canTransitionToSelf);
+}
+
+void AnimatorState::Describe(Schema<AnimatorState>& s) {
+    s.Named("state")
+        .Field("name", &AnimatorState::name).Required()
+        .Custom("clip", &ReadStateClip)
+        .Field("speed", &AnimatorState::speed)
+        .Field("loop", &AnimatorState::loop)
+        .Custom("cycleOffsetParameter", [](const nlohmann::json& j, AnimatorState&, ReadContext& ctx) { ReadName(j, ctx); })
+        .AfterRead([](AnimatorState& st, const nlohmann::json&, ReadContext& ctx) {
+            if (st.name.empty() || st.name == kAny) {
+                ScopedPath p(ctx, "name");
+                ctx.Error("expected a state name other than \"\" and \"Any\", found " + Quoted(st.name));
+            }
+        });
+}
+
+void AnimatorLayer::Describe(Schema<AnimatorLayer>& s) {
+    s.Named("layer")
+        .Field("name", &AnimatorLayer::name)
+        .Field("states", &AnimatorLayer::states).Required()
+        .Custom("defaultState", [](const nlohmann::json& j, AnimatorLayer&, ReadContext& ctx) { ReadName(j, ctx); })
+        .Field("transitions", &AnimatorLayer::transitions);
+}
+
+namespace {
+void DescribeController(Schema<AnimatorController>& s) {
+    s.Named("animator controller")
+        .Field("parameters", &AnimatorController::parameters)
+        .Field("clips", &AnimatorController::clips)
+        .Field("layers", &AnimatorController::layers);
+}
+const TypeInfo& ControllerSchema() {
+    static TypeInfo info = [] {
+        TypeInfo i;
+        Schema<AnimatorController> s(i);
+        DescribeController(s);
+        return i;
+    }();
+    return info;
+}
+}  // namespace
+
+void FieldTraits<AnimatorController>::Read(const nlohmann::json& j, AnimatorController& v, ReadContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected an animator controller object, found " + JsonKind(j));
+    v = AnimatorController{};
+    const size_t before = ctx.ErrorCount();
+    if (j.contains("layers")) {
+        ReadFieldsFromJson(ControllerSchema(), j, &v, ctx);
+    } else {
+        // One layer written at the top: the controller's own keys, and the layer's.
+        nlohmann::json own = nlohmann::json::object(), layer = nlohmann::json::object();
+        for (auto it = j.begin(); it != j.end(); ++it)
+            (ControllerSchema().FindField(it.key()) ? own : layer)[it.key()] = it.value();
+        ReadFieldsFromJson(ControllerSchema(), own, &v, ctx);
+        v.layers.emplace_back();
+        v.layerAtTop = true;
+        ReadRecordJson(RecordSchemaHolder<AnimatorLayer>::Get(), layer, &v.layers.back(), ctx);
     }
-    return controller;
+    if (ctx.ErrorCount() == before) Resolve(v, j, ctx);
+}
+
+void AnimatorController::LinkClips(const ClipResolver& resolver, ReadContext& ctx) {
+    for (size_t l = 0; l < layers.size(); ++l) {
+        const size_t pushed = layerAtTop ? 0 : 2;
+        if (!layerAtTop) ctx.PushPath("layers"), ctx.PushPath(Index(l));
+        for (size_t i = 0; i < layers[l].states.size(); ++i) {
+            AnimatorState& s = layers[l].states[i];
+            if (s.clipName.empty() || s.clip) continue;
+            if (resolver) s.clip = resolver(s.clipName);
+            if (s.clip) continue;
+            ScopedPath p(ctx, "states"), q(ctx, Index(i)), r(ctx, "clip");
+            ctx.Error("expected a clip of the controller (in \"clips\" or in \"Clips\"), found " + Quoted(s.clipName));
+        }
+        for (size_t k = 0; k < pushed; ++k) ctx.PopPath();
+    }
 }
 
 const char* ParameterTypeName(AnimatorParameterType type) {

@@ -3,9 +3,8 @@
 // transitions between them. Plain data; AnimatorInstance runs it.
 #include "engine/anim/AnimationClip.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,9 @@ struct AnimatorParameter {
     float defaultFloat = 0.0f;
     int defaultInt = 0;
     bool defaultBool = false;  // bool and trigger
+
+    // {"name": "Speed", "type": "float", "default": 0}; the default is of the type's kind.
+    static void Describe(Schema<AnimatorParameter>& s);
 };
 
 enum class ConditionMode : uint8_t {
@@ -39,6 +41,10 @@ struct AnimatorCondition {
     int parameter = 0;  // index into AnimatorController::parameters
     ConditionMode mode = ConditionMode::If;
     float threshold = 0.0f;
+
+    // {"parameter": "Speed", "mode": "Greater", "threshold": 0.1}; the parameter is
+    // turned into its index by the controller, which also picks the default mode.
+    static void Describe(Schema<AnimatorCondition>& s);
 };
 
 struct AnimatorTransition {
@@ -55,6 +61,10 @@ struct AnimatorTransition {
     // once with no blending.
     float duration = 0.0f;
     bool canTransitionToSelf = true;  // only matters for transitions from any state
+
+    // {"from": "Idle" or "Any", "to": "Run", "conditions": [...], "hasExitTime": false,
+    //  "exitTime": 0.9, "duration": 0.1}; the layer turns the state names into indices.
+    static void Describe(Schema<AnimatorTransition>& s);
 };
 
 struct AnimatorState {
@@ -65,8 +75,15 @@ struct AnimatorState {
     // A float parameter read each time the state is entered and added to its start, as a
     // fraction of the clip: animators sharing one controller can play it out of phase.
     int cycleOffsetParameter = -1;
+    // The clip's name as authored when the state names one ("Walk", "anim/walk.json"),
+    // for clips found once the controller's file is read.
+    std::string clipName;
 
     bool Loops() const { return loop.value_or(clip ? clip->loop : false); }
+
+    // {"name": "Idle", "clip": name or an inline clip, "speed": 1, "loop": true,
+    //  "cycleOffsetParameter": "Phase"}
+    static void Describe(Schema<AnimatorState>& s);
 };
 
 struct AnimatorLayer {
@@ -76,6 +93,9 @@ struct AnimatorLayer {
     int defaultState = 0;
 
     int StateIndex(std::string_view stateName) const;  // -1 when absent
+
+    // {"name": "Base", "defaultState": "Idle", "states": [...], "transitions": [...]}
+    static void Describe(Schema<AnimatorLayer>& s);
 };
 
 // Finds a clip named by a controller (for example an asset path); returns null if unknown.
@@ -85,24 +105,38 @@ class AnimatorController {
 public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorLayer> layers;
+    // Clips written in the controller, by the name states give them.
+    std::map<std::string, AnimationClip> clips;
+    // One layer was authored with its keys at the top of the controller (no "layers").
+    bool layerAtTop = false;
 
     int ParameterIndex(std::string_view parameterName) const;  // -1 when absent
 
     // Throws std::runtime_error if an index is out of range, a name is repeated or a
-    // condition does not suit its parameter. FromJson output always passes.
+    // condition does not suit its parameter. A controller read from content always passes.
     void Validate() const;
 
-    // {"parameters":[{"name":"Speed","type":"float","default":0}, {"name":"Jump","type":"trigger"}],
-    //  "clips":{"Walk":{...clip...}},
-    //  "layers":[{"name":"Base","defaultState":"Idle",
-    //             "states":[{"name":"Idle","clip":"Walk","speed":1,"loop":true}],
-    //             "transitions":[{"from":"Any","to":"Jump","conditions":[{"parameter":"Jump"}],
-    //                             "hasExitTime":false,"exitTime":0.9,"duration":0.1}]}]}
-    // A single layer may also be written with "states"/"transitions"/"defaultState" at the top.
-    // A state's "clip" is a name (looked up in "clips", then through `resolver`) or an
-    // inline clip object. Errors throw std::runtime_error naming `origin` and the JSON path.
-    static AnimatorController FromJson(const nlohmann::json& j, const ClipResolver& resolver = {},
-                                       std::string_view origin = "");
+    // Gives every state that names a clip outside the controller the clip `resolver`
+    // finds; a name it does not know is reported at the state's JSON path.
+    void LinkClips(const ClipResolver& resolver, ReadContext& ctx);
+
+    // {"parameters": [parameter, ...], "clips": {"Walk": clip, ...}, "layers": [layer, ...]}
+    // or, for a single layer, its "states"/"transitions"/"defaultState" at the top.
+    // A state's "clip" is a name (looked up in "clips", then by LinkClips) or a clip.
+};
+
+template <>
+struct FieldTraits<AnimatorController> {
+    static void Read(const nlohmann::json& j, AnimatorController& v, ReadContext& ctx);
+    static void Copy(const AnimatorController& a, AnimatorController& b, const CloneMap&) { b = a; }
 };
 
 }  // namespace sw
+
+SW_ENUM_NAMES(sw::AnimatorParameterType, {"bool", sw::AnimatorParameterType::Bool},
+              {"float", sw::AnimatorParameterType::Float}, {"int", sw::AnimatorParameterType::Int},
+              {"trigger", sw::AnimatorParameterType::Trigger})
+SW_ENUM_NAMES(sw::ConditionMode, {"If", sw::ConditionMode::If}, {"IfNot", sw::ConditionMode::IfNot},
+              {"Greater", sw::ConditionMode::Greater}, {"Less", sw::ConditionMode::Less},
+              {"Equals", sw::ConditionMode::Equals}, {"NotEqual", sw::ConditionMode::NotEqual},
+              {"Trigger", sw::ConditionMode::If})

@@ -1,7 +1,6 @@
 #include "engine/audio/AudioComponents.h"
 
 #include "engine/audio/Mixer.h"
-#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -10,21 +9,19 @@ namespace sw {
 SW_DEFINE_TYPE(AudioClipAsset)
 SW_DEFINE_TYPE(AudioSource)
 
-void AudioClipAsset::Loaded() {
+void AudioClipAsset::Loaded(ReadContext& ctx) {
+    if (IsStream() == recipe.has_value())
+        return ctx.Error(std::string("expected a \"recipe\" or a \"stream\", found ") + (recipe ? "both" : "neither"));
     if (IsStream()) {
-        if (!recipe.is_null()) throw GameError(path() + ": an audio clip has a \"recipe\" or a \"stream\", not both");
-        if (stream.find("..") != std::string::npos || stream.front() == '/')
-            throw GameError(path() + ": \"stream\" must name a file inside the content folder, found \"" + stream + "\"");
+        if (stream.find("..") != std::string::npos || stream.front() == '/') {
+            ScopedPath p(ctx, "stream");
+            return ctx.Error("expected a file inside the content folder, found \"" + stream + "\"");
+        }
         clip_ = AudioClip{};
         clip_.name = name();
         return;
     }
-    if (recipe.is_null()) throw GameError(path() + ": an audio clip needs a \"recipe\" or a \"stream\"");
-    try {
-        clip_ = Synthesize(recipe);
-    } catch (const std::exception& e) {
-        throw GameError(path() + ": " + e.what());
-    }
+    clip_ = RenderSynth(*recipe);
     if (clip_.name.empty()) clip_.name = name();
 }
 

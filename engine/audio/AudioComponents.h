@@ -1,9 +1,10 @@
 #pragma once
 // Audio for scene objects: clip assets (synthesized at load from a recipe in content)
 // and audio sources that play them through the world's mixer.
-#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
@@ -16,14 +17,15 @@ class Mixer;
 class AudioClipAsset : public Asset {
     SW_TYPE(AudioClipAsset)
 public:
-    nlohmann::json recipe;  // authored as "recipe"
+    std::optional<SynthRecipe> recipe;  // a sound made at load (see Synth.h)
     // Or a sound file under the content folder that is streamed from disk when played by
     // a source, for music minutes long (authored as "stream"; one of the two).
     std::string stream;
     bool IsStream() const { return !stream.empty(); }
     const AudioClip& Clip() const { return clip_; }
     void SetClip(AudioClip c) { clip_ = std::move(c); }
-    void Loaded() override;
+    // Synthesizes the recipe; exactly one of recipe and stream is authored.
+    void Loaded(ReadContext& ctx) override;
     static void Describe(Schema<AudioClipAsset>& s) {
         s.Field("recipe", &AudioClipAsset::recipe).Field("stream", &AudioClipAsset::stream);
     }

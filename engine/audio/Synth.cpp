@@ -19,81 +19,15 @@ constexpr float kMaxFrequency = 20000.0f;
 // Shortest ramp at a sound's start and end, so no envelope can click.
 constexpr float kDeclickSeconds = 0.002f;
 
-[[noreturn]] void Fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error("synth recipe " + (path.empty() ? std::string("/") : path) + ": " + what);
-}
-
-std::string Describe(const json& v) {
-    std::string s = v.dump();
-    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-}
-
 std::string FormatNumber(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 
-// Reads the fields of one JSON object and names the path of anything wrong with them.
-class ObjectReader {
-public:
-    ObjectReader(const json& value, std::string path, std::initializer_list<const char*> fields)
-        : value_(value), path_(std::move(path)) {
-        if (!value.is_object()) Fail(path_, "expected an object, found " + Describe(value));
-        for (const auto& item : value.items()) {
-            const std::string& key = item.key();
-            if (std::find_if(fields.begin(), fields.end(), [&](const char* f) { return key == f; }) == fields.end())
-                Fail(Path(key), "unknown field");
-        }
-    }
-
-    std::string Path(const std::string& key) const { return path_ + "/" + key; }
-    const json* Find(const char* key) const {
-        auto it = value_.find(key);
-        return it == value_.end() ? nullptr : &*it;
-    }
-
-    float Number(const char* key, float fallback, float min, float max, bool minExclusive = false) const {
-        const json* v = Find(key);
-        if (!v) return fallback;
-        if (!v->is_number()) Fail(Path(key), "expected a number, found " + Describe(*v));
-        const double d = v->get<double>();
-        if (d < min || d > max || (minExclusive && d == min))
-            Fail(Path(key), std::string("expected a number ") + (minExclusive ? "above " : "from ") +
-                                FormatNumber(min) + " to " + FormatNumber(max) + ", found " + FormatNumber(d));
-        return static_cast<float>(d);
-    }
-
-    std::string String(const char* key, const std::string& fallback) const {
-        const json* v = Find(key);
-        if (!v) return fallback;
-        if (!v->is_string()) Fail(Path(key), "expected a string, found " + Describe(*v));
-        return v->get<std::string>();
-    }
-
-    bool Bool(const char* key, bool fallback) const {
-        const json* v = Find(key);
-        if (!v) return fallback;
-        if (!v->is_boolean()) Fail(Path(key), "expected true or false, found " + Describe(*v));
-        return v->get<bool>();
-    }
-
-private:
-    const json& value_;
-    std::string path_;
-};
-
-SynthWave ParseWave(const std::string& text, const std::string& path) {
-    if (text == "sine") return SynthWave::Sine;
-    if (text == "square") return SynthWave::Square;
-    if (text == "triangle") return SynthWave::Triangle;
-    if (text == "saw") return SynthWave::Saw;
-    if (text == "noise") return SynthWave::Noise;
-    Fail(path, "expected one of sine, square, triangle, saw, noise, found \"" + text + "\"");
-}
-
-SynthNote ParseNoteText(const std::string& text, const std::string& path) {
-    SynthNote note;
+// A note's text: a name or "-" for a rest, and a length in beats after a colon.
+void ReadNoteText(const std::string& text, SynthNote& note, ReadContext& ctx) {
+    note = SynthNote{};
     std::string name = text;
     const size_t colon = text.find(':');
     if (colon != std::string::npos) {
@@ -102,65 +36,36 @@ SynthNote ParseNoteText(const std::string& text, const std::string& path) {
         char* end = nullptr;
         const double b = std::strtod(beats.c_str(), &end);
         if (beats.empty() || *end != '\0' || !(b > 0.0 && b <= 64.0))
-            Fail(path, "expected a length in beats above 0 to 64 after ':', found \"" + text + "\"");
+            return ctx.Error("expected a length in beats above 0 and at most 64 after ':', found \"" + text + "\"");
         note.beats = static_cast<float>(b);
     }
-    if (name == "-") return note;
+    if (name == "-") return;
     try {
         note.frequency = NoteFrequency(name);
     } catch (const std::invalid_argument&) {
-        Fail(path, "expected a note such as \"C5\", \"F#4\" or \"-\", found \"" + text + "\"");
+        ctx.Error("expected a note such as \"C5\", \"F#4\" or \"-\", found \"" + text + "\"");
     }
-    return note;
 }
 
-SynthNote ParseNote(const json& value, const std::string& path) {
-    if (value.is_string()) return ParseNoteText(value.get<std::string>(), path);
-    ObjectReader r(value, path, {"note", "beats"});
-    const json* name = r.Find("note");
-    if (!name || !name->is_string())
-        Fail(r.Path("note"), "expected a note name, found " + (name ? Describe(*name) : std::string("nothing")));
-    SynthNote note = ParseNoteText(name->get<std::string>(), r.Path("note"));
-    note.beats = r.Number("beats", 1.0f, 0.0f, 64.0f, true);
-    return note;
-}
+// The object form of a note.
+struct NoteObject {
+    std::string note;
+    float beats = 1.0f;
+    static void Describe(Schema<NoteObject>& s) {
+        s.Named("note").Field("note", &NoteObject::note).Required().Field("beats", &NoteObject::beats).Above(0).Max(64);
+    }
+};
 
-SynthVoice ParseVoice(const json& value, const std::string& path) {
-    ObjectReader r(value, path,
-                   {"wave", "frequency", "slideTo", "duration", "start", "volume", "envelope", "filter", "gate", "notes"});
-    SynthVoice v;
-    if (!r.Find("wave")) Fail(r.Path("wave"), "missing");
-    v.wave = ParseWave(r.String("wave", ""), r.Path("wave"));
-    v.frequency = r.Number("frequency", v.frequency, 0.0f, kMaxFrequency, true);
-    v.slideTo = r.Number("slideTo", 0.0f, 0.0f, kMaxFrequency, true);
-    v.duration = r.Number("duration", -1.0f, 0.0f, kMaxClipSeconds);
-    v.start = r.Number("start", 0.0f, 0.0f, kMaxClipSeconds);
-    v.volume = r.Number("volume", 1.0f, 0.0f, 1.0f);
-    v.gate = r.Number("gate", v.gate, 0.0f, 1.0f, true);
-    if (const json* env = r.Find("envelope")) {
-        ObjectReader e(*env, r.Path("envelope"), {"attack", "decay", "sustain", "release"});
-        v.envelope.attack = e.Number("attack", v.envelope.attack, 0.0f, 10.0f);
-        v.envelope.decay = e.Number("decay", v.envelope.decay, 0.0f, 10.0f);
-        v.envelope.sustain = e.Number("sustain", v.envelope.sustain, 0.0f, 1.0f);
-        v.envelope.release = e.Number("release", v.envelope.release, 0.0f, 10.0f);
+// A voice's filter, {"type": "lowpass", "cutoff": 2000}.
+struct FilterObject {
+    SynthFilter type = SynthFilter::Lowpass;
+    float cutoff = 0.0f;
+    static void Describe(Schema<FilterObject>& s) {
+        s.Named("filter")
+            .Field("type", &FilterObject::type)
+            .Field("cutoff", &FilterObject::cutoff).Required().Above(0).Max(kMaxFrequency);
     }
-    if (const json* filter = r.Find("filter")) {
-        ObjectReader f(*filter, r.Path("filter"), {"type", "cutoff"});
-        const std::string type = f.String("type", "lowpass");
-        if (type == "lowpass") v.filter = SynthFilter::Lowpass;
-        else if (type == "highpass") v.filter = SynthFilter::Highpass;
-        else Fail(f.Path("type"), "expected lowpass or highpass, found \"" + type + "\"");
-        if (!f.Find("cutoff")) Fail(f.Path("cutoff"), "missing");
-        v.cutoff = f.Number("cutoff", 0.0f, 0.0f, kMaxFrequency, true);
-    }
-    if (const json* notes = r.Find("notes")) {
-        if (!notes->is_array() || notes->empty())
-            Fail(r.Path("notes"), "expected a list of notes, found " + Describe(*notes));
-        for (size_t i = 0; i < notes->size(); ++i)
-            v.notes.push_back(ParseNote((*notes)[i], r.Path("notes") + "/" + std::to_string(i)));
-    }
-    return v;
-}
+};
 
 // One sounding event: a held tone or a single note.
 struct Event {
@@ -289,19 +194,9 @@ float NoteFrequency(const std::string& name) {
     return static_cast<float>(440.0 * std::pow(2.0, (midi - 69) / 12.0));
 }
 
-SynthRecipe ParseSynthRecipe(const nlohmann::json& value) {
-    ObjectReader r(value, "", {"name", "volume", "tempo", "loop", "voices"});
-    SynthRecipe recipe;
-    recipe.name = r.String("name", "");
-    recipe.volume = r.Number("volume", 1.0f, 0.0f, 1.0f);
-    recipe.tempo = r.Number("tempo", recipe.tempo, 1.0f, 1000.0f);
-    recipe.loop = r.Bool("loop", false);
-    const json* voices = r.Find("voices");
-    if (!voices || !voices->is_array() || voices->empty())
-        Fail(r.Path("voices"), "expected a list of voices, found " + (voices ? Describe(*voices) : std::string("nothing")));
-    for (size_t i = 0; i < voices->size(); ++i)
-        recipe.voices.push_back(ParseVoice((*voices)[i], r.Path("voices") + "/" + std::to_string(i)));
-
+namespace {
+// Seconds of sound a recipe makes, release tails included.
+double RecipeLength(const SynthRecipe& recipe) {
     double length = 0.0;
     for (const SynthVoice& v : recipe.voices) {
         double end = 0.0;
@@ -309,9 +204,73 @@ SynthRecipe ParseSynthRecipe(const nlohmann::json& value) {
             end = std::max(end, e.start + e.hold + std::max(v.envelope.release, kDeclickSeconds));
         length = std::max(length, end);
     }
-    if (length > kMaxClipSeconds)
-        Fail("", "the recipe makes " + FormatNumber(length) + " s of sound, more than " + FormatNumber(kMaxClipSeconds));
-    return recipe;
+    return length;
+}
+
+}  // namespace
+
+void FieldTraits<SynthNote>::Read(const nlohmann::json& j, SynthNote& v, ReadContext& ctx) {
+    if (j.is_string()) return ReadNoteText(j.get<std::string>(), v, ctx);
+    NoteObject o;
+    const size_t before = ctx.ErrorCount();
+    ReadRecordJson(RecordSchemaHolder<NoteObject>::Get(), j, &o, ctx);
+    if (ctx.ErrorCount() != before) return;
+    ScopedPath p(ctx, "note");
+    ReadNoteText(o.note, v, ctx);
+    v.beats = o.beats;
+}
+
+void SynthEnvelope::Describe(Schema<SynthEnvelope>& s) {
+    s.Named("envelope")
+        .Field("attack", &SynthEnvelope::attack).Range(0, 10)
+        .Field("decay", &SynthEnvelope::decay).Range(0, 10)
+        .Field("sustain", &SynthEnvelope::sustain).Range(0, 1)
+        .Field("release", &SynthEnvelope::release).Range(0, 10);
+}
+
+void SynthVoice::Describe(Schema<SynthVoice>& s) {
+    s.Named("voice")
+        .Field("wave", &SynthVoice::wave).Required()
+        .Field("frequency", &SynthVoice::frequency).Above(0).Max(kMaxFrequency)
+        .Field("slideTo", &SynthVoice::slideTo).Above(0).Max(kMaxFrequency)
+        .Field("duration", &SynthVoice::duration).Range(0, kMaxClipSeconds)
+        .Field("start", &SynthVoice::start).Range(0, kMaxClipSeconds)
+        .Field("volume", &SynthVoice::volume).Range(0, 1)
+        .Field("envelope", &SynthVoice::envelope)
+        .Custom("filter", [](const nlohmann::json& j, SynthVoice& v, ReadContext& ctx) {
+            FilterObject f;
+            const size_t before = ctx.ErrorCount();
+            ReadRecordJson(RecordSchemaHolder<FilterObject>::Get(), j, &f, ctx);
+            if (ctx.ErrorCount() != before) return;
+            v.filter = f.type;
+            v.cutoff = f.cutoff;
+        })
+        .Field("gate", &SynthVoice::gate).Above(0).Max(1)
+        .Field("notes", &SynthVoice::notes)
+        .AfterRead([](SynthVoice& v, const nlohmann::json& j, ReadContext& ctx) {
+            if (!j.contains("notes") || !v.notes.empty()) return;
+            ScopedPath p(ctx, "notes");
+            ctx.Error("expected a list of notes, found an empty one");
+        });
+}
+
+void SynthRecipe::Describe(Schema<SynthRecipe>& s) {
+    s.Named("sound recipe")
+        .Field("name", &SynthRecipe::name)
+        .Field("volume", &SynthRecipe::volume).Range(0, 1)
+        .Field("tempo", &SynthRecipe::tempo).Range(1, 1000)
+        .Field("loop", &SynthRecipe::loop)
+        .Field("voices", &SynthRecipe::voices).Required()
+        .AfterRead([](SynthRecipe& r, const nlohmann::json&, ReadContext& ctx) {
+            if (r.voices.empty()) {
+                ScopedPath p(ctx, "voices");
+                return ctx.Error("expected a list of voices, found an empty one");
+            }
+            const double length = RecipeLength(r);
+            if (length > kMaxClipSeconds)
+                ctx.Error("expected at most " + FormatNumber(kMaxClipSeconds) + " s of sound, found a recipe of " +
+                          FormatNumber(length) + " s");
+        });
 }
 
 AudioClip RenderSynth(const SynthRecipe& recipe) {
@@ -346,7 +305,5 @@ AudioClip RenderSynth(const SynthRecipe& recipe) {
     }
     return AudioClip::FromSamples(recipe.name, 1, std::move(samples));
 }
-
-AudioClip Synthesize(const nlohmann::json& recipe) { return RenderSynth(ParseSynthRecipe(recipe)); }
 
 }  // namespace sw

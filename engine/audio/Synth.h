@@ -19,12 +19,11 @@
 // }
 // A note is a name with an optional sharp or flat and an octave ("C#4", "Bb3", A4 = 440 Hz)
 // and a length in beats after a colon (default 1); "-" is a rest.
-#include <nlohmann/json_fwd.hpp>
-
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace sw {
 
@@ -36,11 +35,19 @@ struct SynthEnvelope {
     float decay = 0.1f;
     float sustain = 0.0f;  // level while held, 0..1
     float release = 0.05f;
+    static void Describe(Schema<SynthEnvelope>& s);
 };
 
 struct SynthNote {
     float frequency = 0.0f;  // 0 for a rest
     float beats = 1.0f;
+};
+
+// "C5", "E5:0.5", "-:1" or {"note": "G5", "beats": 2}.
+template <>
+struct FieldTraits<SynthNote> {
+    static void Read(const nlohmann::json& j, SynthNote& v, ReadContext& ctx);
+    static void Copy(const SynthNote& a, SynthNote& b, const CloneMap&) { b = a; }
 };
 
 struct SynthVoice {
@@ -55,6 +62,7 @@ struct SynthVoice {
     float cutoff = 0.0f;
     float gate = 0.9f;
     std::vector<SynthNote> notes;  // empty: one held sound
+    static void Describe(Schema<SynthVoice>& s);
 };
 
 struct SynthRecipe {
@@ -63,13 +71,16 @@ struct SynthRecipe {
     float tempo = 120.0f;
     bool loop = false;
     std::vector<SynthVoice> voices;
+    // Read through the field schema; a recipe longer than the clip limit is refused.
+    static void Describe(Schema<SynthRecipe>& s);
 };
 
-// Throws std::runtime_error naming the JSON path of the first bad value.
-SynthRecipe ParseSynthRecipe(const nlohmann::json& recipe);
 // Frequency of a note name such as "A4" or "C#5"; throws std::invalid_argument when unknown.
 float NoteFrequency(const std::string& name);
 AudioClip RenderSynth(const SynthRecipe& recipe);
-AudioClip Synthesize(const nlohmann::json& recipe);
 
 }  // namespace sw
+
+SW_ENUM_NAMES(sw::SynthWave, {"sine", sw::SynthWave::Sine}, {"square", sw::SynthWave::Square},
+              {"triangle", sw::SynthWave::Triangle}, {"saw", sw::SynthWave::Saw}, {"noise", sw::SynthWave::Noise})
+SW_ENUM_NAMES(sw::SynthFilter, {"lowpass", sw::SynthFilter::Lowpass}, {"highpass", sw::SynthFilter::Highpass})

@@ -224,14 +224,9 @@ Asset* Content::BuildAsset(const std::string& path, const json& j) {
     e.loading = false;
     if (errors_.size() == errorsBefore) {
         try {
-            e.asset->Loaded();
+            e.asset->Loaded(ctx);
         } catch (const std::exception& ex) {
-            // An asset that names its own file already says where: "file: path: expected...".
-            const std::string what = ex.what(), own = path + ": ";
-            if (what.starts_with(own))
-                ctx.Error(what.substr(own.size()));
-            else
-                ctx.Error("expected a valid " + type->name + ", found: " + what);
+            ctx.Error("expected a valid " + type->name + ", found: " + ex.what());
         }
     }
     if (errors_.size() != errorsBefore) {

@@ -1,30 +1,10 @@
 #include "engine/content/JsonReadContext.h"
 
-#include <algorithm>
-#include <cctype>
+#include "engine/core/ValueReader.h"
 
 namespace sw {
 
-static bool PlainKey(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    });
-}
-
-std::string JsonReadContext::PathText() const {
-    std::string out;
-    for (const std::string& s : path_) {
-        if (s.starts_with("[")) {
-            out += s;
-        } else if (PlainKey(s)) {
-            if (!out.empty()) out += '.';
-            out += s;
-        } else {
-            out += "[" + nlohmann::json(s).dump() + "]";
-        }
-    }
-    return out;
-}
+std::string JsonReadContext::PathText() const { return JsonPathText(path_); }
 
 void JsonReadContext::Error(const std::string& expectedFound) {
     ++errors_;

@@ -26,6 +26,7 @@ public:
     JsonReadContext(std::string file, Report report) : file_(std::move(file)), report_(std::move(report)) {}
 
     void Error(const std::string& expectedFound) override;
+    size_t ErrorCount() const override { return errors_; }
     void PushPath(std::string_view segment) override { path_.emplace_back(segment); }
     void PopPath() override { path_.pop_back(); }
     void ResolveLater(const nlohmann::json& ref, bool wantsAsset, const char* typeName, Pick pick,

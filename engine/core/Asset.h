@@ -7,6 +7,7 @@
 
 namespace sw {
 
+class ReadContext;
 class TypeInfo;
 template <class T>
 class Schema;
@@ -16,8 +17,9 @@ public:
     static constexpr const char* kTypeName = "asset";  // any asset, for references that take one
     ~Asset() override = default;
     virtual const TypeInfo* GetTypeInfo() const = 0;
-    // Called once after the asset's fields were read.
-    virtual void Loaded() {}
+    // Called once after the asset's fields were read and its references set, when none of
+    // that found a problem; reports what is wrong through ctx, at the JSON path it names.
+    virtual void Loaded(ReadContext&) {}
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
     void SetName(std::string n) { name_ = std::move(n); }

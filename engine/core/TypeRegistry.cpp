@@ -109,8 +109,35 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
     return out;
 }
 
+std::string NumberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+namespace {
+
+// "expected a number from 0 to 1, found 1.5" when an authored number is out of bounds.
+void CheckBounds(const FieldInfo& f, const nlohmann::json& j, ReadContext& ctx) {
+    if ((!f.min && !f.max) || !j.is_number()) return;
+    const double v = j.get<double>();
+    const bool low = f.min && (f.aboveMin ? v <= *f.min : v < *f.min);
+    const bool high = f.max && v > *f.max;
+    if (!low && !high) return;
+    std::string want = f.Integral() ? "an int" : "a number";
+    if (f.min && f.max)
+        want += (f.aboveMin ? " above " + NumberText(*f.min) + " and at most " : " from " + NumberText(*f.min) + " to ") + NumberText(*f.max);
+    else if (f.min)
+        want += f.aboveMin ? " above " + NumberText(*f.min) : " of " + NumberText(*f.min) + " or more";
+    else
+        want += " of " + NumberText(*f.max) + " or less";
+    ctx.Error("expected " + want + ", found " + NumberText(v));
+}
+}  // namespace
+
 void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx,
                         bool rejectUnknown) {
+    std::vector<std::pair<const FieldInfo*, const nlohmann::json*>> late;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* f = type.FindField(it.key());
         if (!f) {
@@ -120,9 +147,30 @@ void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* obj
             }
             continue;
         }
+        if (f->late) {
+            late.emplace_back(f, &it.value());
+            continue;
+        }
         ScopedPath p(ctx, it.key());
         f->Read(it.value(), object, ctx);
+        CheckBounds(*f, it.value(), ctx);
     }
+    for (auto [f, value] : late) {
+        ScopedPath p(ctx, f->name);
+        f->Read(*value, object, ctx);
+    }
+    std::vector<const FieldInfo*> fields;
+    type.AllFields(fields);
+    for (const FieldInfo* f : fields)
+        if (f->required && !j.contains(f->name)) ctx.Error("expected a \"" + f->name + "\", found nothing");
+}
+
+void ReadRecordJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected an object, found " + JsonKind(j));
+    const size_t before = ctx.ErrorCount();
+    ReadFieldsFromJson(type, j, object, ctx);
+    if (ctx.ErrorCount() != before) return;
+    for (const auto& step : type.afterRead) step(object, j, ctx);
 }
 
 }  // namespace sw

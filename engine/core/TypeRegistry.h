@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -44,6 +46,8 @@ class ReadContext {
 public:
     virtual ~ReadContext() = default;
     virtual void Error(const std::string& expectedFound) = 0;
+    // Problems reported so far, so a reader can skip steps that need well-formed input.
+    virtual size_t ErrorCount() const = 0;
     virtual void PushPath(std::string_view segment) = 0;
     virtual void PopPath() = 0;
     // `pick` turns the named object (a GameObject for paths and templates, an Asset for
@@ -75,7 +79,17 @@ public:
     // channels (0 for other fields), and a write of the channels in `mask` (bit 0 = x).
     virtual int Channels() const { return 0; }
     virtual void SetChannels(void*, const glm::vec4&, unsigned /*mask*/) const {}
+    // An integer field (for messages about its bounds).
+    virtual bool Integral() const { return false; }
     std::string name;
+    // The field must be authored (reported at the enclosing object when it is missing).
+    bool required = false;
+    // Read after the plain fields of the object, for a field whose meaning depends on
+    // another one (a parameter's default on its type).
+    bool late = false;
+    // Bounds of an authored number; `aboveMin` makes the lower bound exclusive.
+    std::optional<double> min, max;
+    bool aboveMin = false;
     // A table with one entry per level of this kind ("level", "player"...): it must reach
     // every level of that kind that content can set (see TypeRegistry::SetLevelsReached).
     std::string perLevel;
@@ -106,6 +120,9 @@ public:
     // Checks of a whole value once its file's references are set, at every load (an
     // animator's clip events need a receiver on its object...).
     std::vector<std::function<void(const void*, ReadContext&)>> validators;
+    // Records: run once the fields of a value were read without problems, with the JSON
+    // they came from (defaults that depend on what was authored, names turned into indices).
+    std::vector<std::function<void(void*, const nlohmann::json&, ReadContext&)>> afterRead;
 
     // Every field including those of base types, base first.
     void AllFields(std::vector<const FieldInfo*>& out) const;
@@ -167,6 +184,8 @@ template <class T, class = void>
 struct FieldTraits;
 
 std::string JsonKind(const nlohmann::json& j);
+// A number as messages show it: 0.5, 2, 1e+06.
+std::string NumberText(double v);
 
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
@@ -176,6 +195,11 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
             v = j.get<bool>();
         } else if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) return ctx.Error("expected an int, found " + JsonKind(j));
+            const bool fits = j.is_number_unsigned()
+                                  ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                                  : j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                                        (std::is_unsigned_v<T> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<T>::max()));
+            if (!fits) return ctx.Error("expected an int that fits in " + std::to_string(sizeof(T) * 8) + " bits, found " + JsonKind(j));
             v = j.get<T>();
         } else {
             if (!j.is_number()) return ctx.Error("expected a number, found " + JsonKind(j));
@@ -215,8 +239,12 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
             return ctx.Error("expected one of " + names + ", found \"" + j.get<std::string>() + "\"");
         }
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<int>());
-            return;
+            for (auto& [n, e] : EnumNames<E>::entries)
+                if (static_cast<long long>(e) == j.get<long long>()) {
+                    v = e;
+                    return;
+                }
+            return ctx.Error("expected an enum name or value, found " + JsonKind(j));
         }
         ctx.Error("expected an enum name, found " + JsonKind(j));
     }
@@ -297,6 +325,33 @@ struct FieldTraits<std::array<T, N>> {
     }
 };
 
+// A value that may be left out (null when it is not authored).
+template <class T>
+struct FieldTraits<std::optional<T>> {
+    static void Read(const nlohmann::json& j, std::optional<T>& v, ReadContext& ctx) {
+        if (j.is_null()) return v.reset();
+        FieldTraits<T>::Read(j, v.emplace(), ctx);
+    }
+    static void Copy(const std::optional<T>& a, std::optional<T>& b, const CloneMap&) { b = a; }
+};
+
+// {"name": value, ...}: entries by name.
+template <class T>
+struct FieldTraits<std::map<std::string, T>> {
+    static void Read(const nlohmann::json& j, std::map<std::string, T>& v, ReadContext& ctx) {
+        if (!j.is_object()) return ctx.Error("expected an object of named entries, found " + JsonKind(j));
+        v.clear();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            ScopedPath p(ctx, it.key());
+            FieldTraits<T>::Read(it.value(), v[it.key()], ctx);
+        }
+    }
+    static void Copy(const std::map<std::string, T>& a, std::map<std::string, T>& b, const CloneMap& m) {
+        b.clear();
+        for (const auto& [k, x] : a) FieldTraits<T>::Copy(x, b[k], m);
+    }
+};
+
 // Plain records describe their fields with a static Describe(Schema<T>&).
 template <class T>
 concept DescribedRecord = requires(Schema<T>& s) { T::Describe(s); } && !std::is_base_of_v<Object, T>;
@@ -353,6 +408,7 @@ public:
         if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) return static_cast<long long>(Of(o));
         return std::nullopt;
     }
+    bool Integral() const override { return std::is_integral_v<M> && !std::is_same_v<M, bool>; }
     int Channels() const override {
         if constexpr (std::is_same_v<M, float>) return 1;
         if constexpr (std::is_same_v<M, glm::vec2>) return 2;
@@ -384,6 +440,40 @@ public:
     void Read(const nlohmann::json&, void*, ReadContext&) const override {}
     void Check(const void*, ReadContext&) const override {}
     int Channels() const override { return 0; }
+};
+
+// A field read by a function of the record's own; copying is left to the record.
+template <class T>
+class CustomField : public FieldInfo {
+public:
+    using ReadFn = void (*)(const nlohmann::json&, T&, ReadContext&);
+    CustomField(std::string n, ReadFn read) : FieldInfo(std::move(n)), read_(read) { late = true; }
+    void Read(const nlohmann::json& j, void* o, ReadContext& ctx) const override { read_(j, *static_cast<T*>(o), ctx); }
+    void Copy(const void*, void*, const CloneMap&) const override {}
+
+private:
+    ReadFn read_;
+};
+
+// A field of a record member of T, shown as a field of T.
+template <class T, class R, class C>
+class InlineField : public FieldInfo {
+public:
+    InlineField(const FieldInfo& inner, R C::*member) : FieldInfo(inner), inner_(inner), member_(member) {}
+    void Read(const nlohmann::json& j, void* o, ReadContext& ctx) const override { inner_.Read(j, Of(o), ctx); }
+    void Copy(const void* a, void* b, const CloneMap& m) const override { inner_.Copy(Of(a), Of(b), m); }
+    void Check(const void* o, ReadContext& ctx) const override { inner_.Check(Of(o), ctx); }
+    std::optional<size_t> Length(const void* o) const override { return inner_.Length(Of(o)); }
+    std::optional<long long> IntValue(const void* o) const override { return inner_.IntValue(Of(o)); }
+    bool Integral() const override { return inner_.Integral(); }
+    int Channels() const override { return inner_.Channels(); }
+    void SetChannels(void* o, const glm::vec4& v, unsigned mask) const override { inner_.SetChannels(Of(o), v, mask); }
+
+private:
+    R* Of(void* o) const { return &(static_cast<T*>(o)->*member_); }
+    const R* Of(const void* o) const { return &(static_cast<const T*>(o)->*member_); }
+    const FieldInfo& inner_;
+    R C::*member_;
 };
 
 template <class T>
@@ -418,6 +508,46 @@ public:
     // ...an int that sets a level of `kind`...
     Schema& SetsLevel(const char* kind) {
         Last().setsLevel = kind;
+        return *this;
+    }
+    // ...a field that must be authored...
+    Schema& Required() {
+        Last().required = true;
+        return *this;
+    }
+    // ...a number with bounds (inclusive; Above excludes its bound).
+    Schema& Min(double v) {
+        Last().min = v;
+        return *this;
+    }
+    Schema& Above(double v) {
+        Last().min = v;
+        Last().aboveMin = true;
+        return *this;
+    }
+    Schema& Max(double v) {
+        Last().max = v;
+        return *this;
+    }
+    Schema& Range(double lo, double hi) { return Min(lo).Max(hi); }
+    // A field with a reader of its own, for a format the field traits cannot say (it
+    // depends on another field, or is one of several shapes). Read after the plain
+    // fields; the value it writes is copied with the record.
+    Schema& Custom(const char* name, void (*read)(const nlohmann::json&, T&, ReadContext&)) {
+        info_.ownFields.push_back(std::make_unique<CustomField<T>>(name, read));
+        return *this;
+    }
+    // The fields of a record member authored as fields of T itself (flat in the JSON).
+    template <class R, class C>
+    Schema& Inline(R C::*member);
+    // A record's last step after its fields were read without problems (see afterRead).
+    Schema& AfterRead(void (*fn)(T&, const nlohmann::json&, ReadContext&)) {
+        info_.afterRead.push_back([fn](void* o, const nlohmann::json& j, ReadContext& ctx) { fn(*static_cast<T*>(o), j, ctx); });
+        return *this;
+    }
+    // The name used in messages ("expected a field of a model part, ...").
+    Schema& Named(const char* name) {
+        info_.name = name;
         return *this;
     }
     // A check of the whole value, run at every load once its file's references are set;
@@ -467,7 +597,7 @@ struct RecordSchemaHolder {
     static const TypeInfo& Get() {
         static TypeInfo info = [] {
             TypeInfo i;
-            i.name = typeid(T).name();
+            i.name = typeid(T).name();  // Describe names it for messages
             Schema<T> s(i);
             T::Describe(s);
             return i;
@@ -478,13 +608,27 @@ struct RecordSchemaHolder {
 
 void ReadFieldsFromJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx,
                         bool rejectUnknown = true);
+// Reads a record's fields from a JSON object and runs its afterRead steps.
+void ReadRecordJson(const TypeInfo& type, const nlohmann::json& j, void* object, ReadContext& ctx);
+
+template <class T>
+template <class R, class C>
+Schema<T>& Schema<T>::Inline(R C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
+    std::vector<const FieldInfo*> fields;
+    const TypeInfo& record = RecordSchemaHolder<R>::Get();
+    record.AllFields(fields);
+    for (const FieldInfo* f : fields) info_.ownFields.push_back(std::make_unique<InlineField<T, R, C>>(*f, member));
+    for (const auto& v : record.validators)
+        info_.validators.push_back([v, member](const void* o, ReadContext& ctx) { v(&(static_cast<const T*>(o)->*member), ctx); });
+    return *this;
+}
 // Runs the checks of every field (under its name) and of the type and its bases.
 void CheckFields(const TypeInfo& type, const void* object, ReadContext& ctx);
 
 template <DescribedRecord T>
 void FieldTraits<T>::Read(const nlohmann::json& j, T& v, ReadContext& ctx) {
-    if (!j.is_object()) return ctx.Error("expected an object, found " + JsonKind(j));
-    ReadFieldsFromJson(RecordSchemaHolder<T>::Get(), j, &v, ctx);
+    ReadRecordJson(RecordSchemaHolder<T>::Get(), j, &v, ctx);
 }
 template <DescribedRecord T>
 void FieldTraits<T>::Check(const T& v, ReadContext& ctx) {
@@ -492,6 +636,7 @@ void FieldTraits<T>::Check(const T& v, ReadContext& ctx) {
 }
 template <DescribedRecord T>
 void FieldTraits<T>::Copy(const T& a, T& b, const CloneMap& m) {
+    if constexpr (std::is_copy_assignable_v<T>) b = a;  // what custom readers wrote; references remapped below
     std::vector<const FieldInfo*> fields;
     RecordSchemaHolder<T>::Get().AllFields(fields);
     for (const FieldInfo* f : fields) f->Copy(&a, &b, m);

@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <nlohmann/json.hpp>
-
-#include "engine/render/JsonFields.h"
 
 namespace sw {
 namespace {
@@ -175,42 +172,20 @@ MeshData BuildModel(const ModelDesc& model) {
     return mesh;
 }
 
-ModelDesc ParseModelJson(const nlohmann::json& j) {
-    using namespace json_fields;
-    RequireObject(j, "");
-    CheckKeys(j, "", {"parts", "name"});
-    auto parts = j.find("parts");
-    if (parts == j.end()) Fail("/parts", "an array of parts", nullptr);
-    if (!parts->is_array()) Fail("/parts", "an array of parts", *parts);
-
-    ModelDesc model;
-    for (size_t i = 0; i < parts->size(); ++i) {
-        const std::string path = Child("/parts", i);
-        const json& pj = RequireObject((*parts)[i], path);
-        CheckKeys(pj, path, {"shape", "color", "position", "rotation", "size", "segments", "name"});
-        Primitive p;
-        auto shape = pj.find("shape");
-        static const std::pair<const char*, PrimitiveShape> kShapes[] = {{"box", PrimitiveShape::Box},
-                                                                          {"cylinder", PrimitiveShape::Cylinder},
-                                                                          {"cone", PrimitiveShape::Cone},
-                                                                          {"sphere", PrimitiveShape::Sphere},
-                                                                          {"capsule", PrimitiveShape::Capsule}};
-        bool found = false;
-        if (shape != pj.end() && shape->is_string())
-            for (const auto& [name, s] : kShapes)
-                if (*shape == name) p.shape = s, found = true;
-        if (!found)
-            Fail(Child(path, "shape"), "one of box, cylinder, cone, sphere, capsule",
-                 shape == pj.end() ? nlohmann::json(nullptr) : *shape);
-        if (auto c = pj.find("color"); c != pj.end()) p.colour = Colour(*c, Child(path, "color"));
-        p.position = ReadVec3(pj, "position", path, p.position);
-        p.rotation = ReadVec3(pj, "rotation", path, p.rotation);
-        p.size = ReadVec3(pj, "size", path, p.size);
-        if (p.size.x < 0 || p.size.y < 0 || p.size.z < 0) Fail(Child(path, "size"), "sizes of 0 or more", pj["size"]);
-        p.segments = ReadInt(pj, "segments", path, p.segments, 3, 64);
-        model.parts.push_back(p);
-    }
-    return model;
+void Primitive::Describe(Schema<Primitive>& s) {
+    s.Named("model part")
+        .Field("shape", &Primitive::shape).Required()
+        .Field("color", &Primitive::colour)
+        .Field("position", &Primitive::position)
+        .Field("rotation", &Primitive::rotation)
+        .Field("size", &Primitive::size)
+        .Field("segments", &Primitive::segments).Range(3, 64)
+        .AfterRead([](Primitive& p, const nlohmann::json&, ReadContext& ctx) {
+            if (p.size.x >= 0 && p.size.y >= 0 && p.size.z >= 0) return;
+            ScopedPath at(ctx, "size");
+            ctx.Error("expected sizes of 0 or more, found [" + NumberText(p.size.x) + ", " + NumberText(p.size.y) + ", " +
+                      NumberText(p.size.z) + "]");
+        });
 }
 
 }  // namespace sw

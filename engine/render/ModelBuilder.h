@@ -4,8 +4,7 @@
 // own vertices carrying the face normal).
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderTypes.h"
 
 namespace sw {
@@ -22,6 +21,10 @@ struct Primitive {
     glm::vec3 rotation{0.0f};
     glm::vec3 size{1.0f};
     int segments = 8;
+
+    // {"shape": "box", "color": "#rrggbb" or [r, g, b(, a)], "position": [x, y, z],
+    //  "rotation": [x, y, z], "size": [x, y, z], "segments": 8}; only "shape" is required.
+    static void Describe(Schema<Primitive>& s);
 };
 
 struct ModelDesc {
@@ -33,9 +36,8 @@ void AppendPrimitive(MeshData& mesh, const Primitive& part);
 // Triangles AppendPrimitive emits for a part.
 int PrimitiveTriangles(const Primitive& part);
 
-// Reads {"parts":[{"shape":"box","color":[r,g,b,a],"position":[x,y,z],"rotation":[x,y,z],
-// "size":[x,y,z],"segments":8}, ...]}. Only "shape" is required. Throws std::runtime_error
-// naming the JSON path of the first problem.
-ModelDesc ParseModelJson(const nlohmann::json& json);
-
 }  // namespace sw
+
+SW_ENUM_NAMES(sw::PrimitiveShape, {"box", sw::PrimitiveShape::Box}, {"cylinder", sw::PrimitiveShape::Cylinder},
+              {"cone", sw::PrimitiveShape::Cone}, {"sphere", sw::PrimitiveShape::Sphere},
+              {"capsule", sw::PrimitiveShape::Capsule})

@@ -10,98 +10,19 @@ namespace sw {
 
 SW_DEFINE_TYPE(ParticleSystem)
 
-namespace {
-// Reads {"<a>": number, "<b>": value} records; every key is required, no others allowed.
-template <class F>
-void ReadKeys(const nlohmann::json& j, ReadContext& ctx, std::initializer_list<const char*> keys, F&& readOne) {
-    if (!j.is_object()) return ctx.Error("expected an object, found " + JsonKind(j));
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) {
-            ScopedPath p(ctx, it.key());
-            ctx.Error("expected no such key, found \"" + it.key() + "\"");
-        }
-    }
-    for (const char* k : keys) {
-        ScopedPath p(ctx, k);
-        auto it = j.find(k);
-        if (it == j.end()) {
-            ctx.Error("expected a value, found nothing");
-            continue;
-        }
-        readOne(k, *it);
-    }
-}
-}  // namespace
-
-void FieldTraits<ParticleBurst>::Read(const nlohmann::json& j, ParticleBurst& v, ReadContext& ctx) {
-    ReadKeys(j, ctx, {"time", "count"}, [&](std::string_view k, const nlohmann::json& x) {
-        if (k == "time") FieldTraits<float>::Read(x, v.time, ctx);
-        else FieldTraits<int>::Read(x, v.count, ctx);
-    });
-}
-
-void FieldTraits<SizeKey>::Read(const nlohmann::json& j, SizeKey& v, ReadContext& ctx) {
-    ReadKeys(j, ctx, {"t", "value"}, [&](std::string_view k, const nlohmann::json& x) {
-        FieldTraits<float>::Read(x, k == "t" ? v.t : v.value, ctx);
-    });
-}
-
-void FieldTraits<ColourKey>::Read(const nlohmann::json& j, ColourKey& v, ReadContext& ctx) {
-    ReadKeys(j, ctx, {"t", "color"}, [&](std::string_view k, const nlohmann::json& x) {
-        if (k == "t") FieldTraits<float>::Read(x, v.t, ctx);
-        else FieldTraits<glm::vec4>::Read(x, v.colour, ctx);
-    });
-}
-
-ParticleEmitterDesc ParticleSystem::Emitter() const {
-    ParticleEmitterDesc d;
-    d.maxParticles = maxParticles;
-    d.duration = duration;
-    d.looping = looping;
-    d.rateOverTime = rateOverTime;
-    d.bursts = bursts;
-    d.lifetime = lifetime;
-    d.startSpeed = startSpeed;
-    d.startSize = startSize;
-    d.shape = shape;
-    d.angle = angle;
-    d.radius = radius;
-    d.gravity = gravity;
-    d.sizeOverLife = sizeOverLife;
-    d.colourOverLife = colorOverLife;
-    d.seed = uint32_t(seed);
-    return d;
-}
-
 void ParticleSystem::SetEmitter(const ParticleEmitterDesc& d) {
-    maxParticles = d.maxParticles;
-    duration = d.duration;
-    looping = d.looping;
-    rateOverTime = d.rateOverTime;
-    bursts = d.bursts;
-    lifetime = d.lifetime;
-    startSpeed = d.startSpeed;
-    startSize = d.startSize;
-    shape = d.shape;
-    angle = d.angle;
-    radius = d.radius;
-    gravity = d.gravity;
-    sizeOverLife = d.sizeOverLife;
-    colorOverLife = d.colourOverLife;
-    seed = int(d.seed);
+    emitter = d;
     Rebuild();
 }
 
 void ParticleSystem::Rebuild() {
     const bool wasPlaying = sim_ && sim_->IsPlaying();
-    sim_ = std::make_unique<ParticleSystemSim>(Emitter());
+    sim_ = std::make_unique<ParticleSystemSim>(emitter);
     if (wasPlaying) sim_->Play();
 }
 
 ParticleSystemSim& ParticleSystem::Sim() {
-    if (!sim_) sim_ = std::make_unique<ParticleSystemSim>(Emitter());
+    if (!sim_) sim_ = std::make_unique<ParticleSystemSim>(emitter);
     return *sim_;
 }
 

@@ -11,50 +11,17 @@
 #include "engine/render/Particles.h"
 #include "engine/render/RenderAssets.h"
 
-SW_ENUM_NAMES(sw::EmitterShape, {"cone", sw::EmitterShape::Cone}, {"sphere", sw::EmitterShape::Sphere})
-
 namespace sw {
 
 class Renderer;
 class RenderSystem;
 
-// Burst, size and colour keys authored as {"time", "count"}, {"t", "value"}, {"t", "color"}.
-template <>
-struct FieldTraits<ParticleBurst> {
-    static void Read(const nlohmann::json& j, ParticleBurst& v, ReadContext& ctx);
-    static void Copy(const ParticleBurst& a, ParticleBurst& b, const CloneMap&) { b = a; }
-};
-template <>
-struct FieldTraits<SizeKey> {
-    static void Read(const nlohmann::json& j, SizeKey& v, ReadContext& ctx);
-    static void Copy(const SizeKey& a, SizeKey& b, const CloneMap&) { b = a; }
-};
-template <>
-struct FieldTraits<ColourKey> {
-    static void Read(const nlohmann::json& j, ColourKey& v, ReadContext& ctx);
-    static void Copy(const ColourKey& a, ColourKey& b, const CloneMap&) { b = a; }
-};
-
 class ParticleSystem : public Behaviour {
     SW_TYPE(ParticleSystem)
 public:
-    // The emitter, authored field by field so that a placed template can override any one.
-    // Changes made in code take effect at Rebuild.
-    int maxParticles = 100;
-    float duration = 1.0f;  // one emission cycle, seconds
-    bool looping = true;
-    float rateOverTime = 10.0f;
-    std::vector<ParticleBurst> bursts;
-    glm::vec2 lifetime{1.0f, 1.0f};  // min, max
-    glm::vec2 startSpeed{1.0f, 1.0f};
-    glm::vec2 startSize{0.2f, 0.2f};
-    EmitterShape shape = EmitterShape::Cone;  // cone: around the object's up (+Y)
-    float angle = 25.0f;
-    float radius = 0.0f;
-    glm::vec3 gravity{0.0f};
-    std::vector<SizeKey> sizeOverLife;
-    std::vector<ColourKey> colorOverLife;
-    int seed = 1;
+    // The emitter, authored with its fields at the top of the component so that a placed
+    // template can override any one. Changes made in code take effect at Rebuild.
+    ParticleEmitterDesc emitter;
     Ref<TextureAsset> texture;  // empty: a soft round dot
     bool playOnAwake = true;    // starts playing each time it is enabled
 
@@ -67,10 +34,9 @@ public:
     // Emitting or still showing particles.
     bool IsAlive() const;
     int particleCount() const;
-    // Copies an emitter into the fields and rebuilds.
+    // Sets the emitter and rebuilds.
     void SetEmitter(const ParticleEmitterDesc& desc);
-    ParticleEmitterDesc Emitter() const;
-    // Applies changed emitter fields; live particles are cleared.
+    // Applies a changed emitter; live particles are cleared.
     void Rebuild();
 
     void Awake() override;
@@ -83,21 +49,7 @@ public:
 
     static void Describe(Schema<ParticleSystem>& s) {
         using P = ParticleSystem;
-        s.Field("maxParticles", &P::maxParticles)
-            .Field("duration", &P::duration)
-            .Field("looping", &P::looping)
-            .Field("rateOverTime", &P::rateOverTime)
-            .Field("bursts", &P::bursts)
-            .Field("lifetime", &P::lifetime)
-            .Field("startSpeed", &P::startSpeed)
-            .Field("startSize", &P::startSize)
-            .Field("shape", &P::shape)
-            .Field("angle", &P::angle)
-            .Field("radius", &P::radius)
-            .Field("gravity", &P::gravity)
-            .Field("sizeOverLife", &P::sizeOverLife)
-            .Field("colorOverLife", &P::colorOverLife)
-            .Field("seed", &P::seed)
+        s.Inline(&P::emitter)
             .Field("texture", &P::texture)
             .Field("playOnAwake", &P::playOnAwake);
     }

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/render/JsonFields.h"
 
 namespace sw {
 namespace {
@@ -149,77 +146,69 @@ void ParticleSystemSim::Simulate(float dt, const glm::mat4& emitterWorld) {
     Emit(std::min(toEmit + fromRate, desc_.maxParticles), emitterWorld);
 }
 
-ParticleEmitterDesc ParseParticleEmitterJson(const nlohmann::json& j) {
-    using namespace json_fields;
-    RequireObject(j, "");
-    CheckKeys(j, "", {"maxParticles", "duration", "looping", "rateOverTime", "bursts", "lifetime", "startSpeed",
-                      "startSize", "shape", "gravity", "sizeOverLife", "colorOverLife", "seed", "name"});
-    ParticleEmitterDesc d;
-    auto range = [&](const char* key, glm::vec2 fallback, float lo) {
-        auto it = j.find(key);
-        if (it == j.end()) return fallback;
-        const std::string path = Child("", key);
-        glm::vec2 r;
-        if (it->is_number()) r = glm::vec2(it->get<float>());
-        else if (it->is_array() && it->size() == 2) r = {Number((*it)[0], Child(path, 0)), Number((*it)[1], Child(path, 1))};
-        else Fail(path, "a number or [min, max]", *it);
-        if (r.x > r.y || r.x < lo) Fail(path, "min <= max, both at least " + std::to_string(int(lo)), *it);
-        return r;
-    };
-    d.maxParticles = ReadInt(j, "maxParticles", "", d.maxParticles, 1, kMaxParticlesLimit);
-    d.duration = ReadFloat(j, "duration", "", d.duration);
-    if (d.duration <= 0.0f) Fail("/duration", "a positive number", j["duration"]);
-    d.looping = ReadBool(j, "looping", "", d.looping);
-    d.rateOverTime = ReadFloat(j, "rateOverTime", "", d.rateOverTime);
-    if (d.rateOverTime < 0.0f) Fail("/rateOverTime", "0 or more", j["rateOverTime"]);
-    d.lifetime = range("lifetime", d.lifetime, 0.0f);
-    d.startSpeed = range("startSpeed", d.startSpeed, -1e9f);
-    d.startSize = range("startSize", d.startSize, 0.0f);
-    d.gravity = ReadVec3(j, "gravity", "", d.gravity);
-    d.seed = uint32_t(ReadInt(j, "seed", "", int(d.seed), 0, 0x7FFFFFFF));
+void ParticleBurst::Describe(Schema<ParticleBurst>& s) {
+    s.Named("burst")
+        .Field("time", &ParticleBurst::time).Required().Min(0)
+        .Field("count", &ParticleBurst::count).Required().Range(0, kMaxParticlesLimit);
+}
 
-    if (auto b = j.find("bursts"); b != j.end()) {
-        if (!b->is_array()) Fail("/bursts", "an array of {time, count}", *b);
-        for (size_t i = 0; i < b->size(); ++i) {
-            const std::string path = Child("/bursts", i);
-            const json& bj = RequireObject((*b)[i], path);
-            CheckKeys(bj, path, {"time", "count"});
-            d.bursts.push_back({ReadFloat(bj, "time", path, 0.0f), ReadInt(bj, "count", path, 0, 0, kMaxParticlesLimit)});
+void SizeKey::Describe(Schema<SizeKey>& s) {
+    s.Named("size key").Field("t", &SizeKey::t).Required().Range(0, 1).Field("value", &SizeKey::value).Required();
+}
+
+void ColourKey::Describe(Schema<ColourKey>& s) {
+    s.Named("colour key").Field("t", &ColourKey::t).Required().Range(0, 1).Field("color", &ColourKey::colour).Required();
+}
+
+namespace {
+// A [min, max] range: min <= max, both 0 or more unless negatives are allowed.
+void CheckRange(glm::vec2 r, const char* name, bool negatives, ReadContext& ctx) {
+    if (r.x <= r.y && (negatives || r.x >= 0.0f)) return;
+    ScopedPath p(ctx, name);
+    ctx.Error(std::string("expected [min, max] with min <= max") + (negatives ? "" : ", both 0 or more") + ", found [" +
+              NumberText(r.x) + ", " + NumberText(r.y) + "]");
+}
+
+// Life keys: two or more, with t not going back.
+template <class K>
+void CheckKeys(const std::vector<K>& keys, const char* name, ReadContext& ctx) {
+    if (keys.empty()) return;
+    ScopedPath p(ctx, name);
+    if (keys.size() < 2) return ctx.Error("expected 2 or more keys, found " + std::to_string(keys.size()));
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].t < keys[i - 1].t) {
+            ScopedPath q(ctx, "[" + std::to_string(i) + "]"), r(ctx, "t");
+            ctx.Error("expected a time not below the key before (" + NumberText(keys[i - 1].t) + "), found " + NumberText(keys[i].t));
         }
-    }
-    if (auto s = j.find("shape"); s != j.end()) {
-        const json& sj = RequireObject(*s, "/shape");
-        CheckKeys(sj, "/shape", {"type", "angle", "radius"});
-        auto type = sj.find("type");
-        if (type == sj.end() || !type->is_string() || (*type != "cone" && *type != "sphere"))
-            Fail("/shape/type", "\"cone\" or \"sphere\"", type == sj.end() ? json(nullptr) : *type);
-        d.shape = *type == "cone" ? EmitterShape::Cone : EmitterShape::Sphere;
-        d.angle = ReadFloat(sj, "angle", "/shape", d.angle);
-        d.radius = ReadFloat(sj, "radius", "/shape", d.radius);
-        if (d.radius < 0.0f) Fail("/shape/radius", "0 or more", sj["radius"]);
-    }
-    // Curves: two or more keys with t rising from 0 to 1.
-    auto keys = [&](const char* key, const char* valueKey, auto read, auto& out) {
-        auto it = j.find(key);
-        if (it == j.end()) return;
-        const std::string path = Child("", key);
-        if (!it->is_array() || it->size() < 2) Fail(path, "an array of 2 or more keys", *it);
-        float last = -1.0f;
-        for (size_t i = 0; i < it->size(); ++i) {
-            const std::string kp = Child(path, i);
-            const json& kj = RequireObject((*it)[i], kp);
-            CheckKeys(kj, kp, {"t", valueKey});
-            float t = ReadFloat(kj, "t", kp, 0.0f);
-            if (t < last || t < 0.0f || t > 1.0f) Fail(Child(kp, "t"), "a time from 0 to 1, not below the previous key", kj["t"]);
-            last = t;
-            auto v = kj.find(valueKey);
-            if (v == kj.end()) Fail(Child(kp, valueKey), "a value", nullptr);
-            out.push_back({t, read(*v, Child(kp, valueKey))});
-        }
-    };
-    keys("sizeOverLife", "value", [](const json& v, const std::string& p) { return Number(v, p); }, d.sizeOverLife);
-    keys("colorOverLife", "color", [](const json& v, const std::string& p) { return Colour(v, p); }, d.colourOverLife);
-    return d;
+}
+}  // namespace
+
+void ParticleEmitterDesc::Describe(Schema<ParticleEmitterDesc>& s) {
+    using D = ParticleEmitterDesc;
+    s.Named("particle emitter")
+        .Field("maxParticles", &D::maxParticles).Range(1, kMaxParticlesLimit)
+        .Field("duration", &D::duration).Above(0)
+        .Field("looping", &D::looping)
+        .Field("rateOverTime", &D::rateOverTime).Min(0)
+        .Field("bursts", &D::bursts)
+        .Field("lifetime", &D::lifetime)
+        .Field("startSpeed", &D::startSpeed)
+        .Field("startSize", &D::startSize)
+        .Field("shape", &D::shape)
+        .Field("angle", &D::angle).Range(0, 180)
+        .Field("radius", &D::radius).Min(0)
+        .Field("gravity", &D::gravity)
+        .Field("sizeOverLife", &D::sizeOverLife)
+        .Field("colorOverLife", &D::colourOverLife)
+        .Field("seed", &D::seed)
+        // Checked on the whole emitter, so that an override of one field is checked too.
+        .Validate([](const D& d, ReadContext& ctx) {
+            CheckRange(d.lifetime, "lifetime", false, ctx);
+            CheckRange(d.startSpeed, "startSpeed", true, ctx);
+            CheckRange(d.startSize, "startSize", false, ctx);
+            CheckKeys(d.sizeOverLife, "sizeOverLife", ctx);
+            CheckKeys(d.colourOverLife, "colorOverLife", ctx);
+        });
 }
 
 }  // namespace sw

@@ -6,8 +6,7 @@
 #include <span>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderTypes.h"
 
 namespace sw {
@@ -15,16 +14,19 @@ namespace sw {
 struct ParticleBurst {
     float time = 0.0f;  // seconds into each cycle
     int count = 0;
+    static void Describe(Schema<ParticleBurst>& s);  // {"time": 0, "count": 10}
 };
 
 // A value by normalised life (0 at birth, 1 at death), linear between keys.
 struct SizeKey {
     float t = 0.0f;
     float value = 1.0f;
+    static void Describe(Schema<SizeKey>& s);  // {"t": 0, "value": 1}
 };
 struct ColourKey {
     float t = 0.0f;
     glm::vec4 colour{1.0f};
+    static void Describe(Schema<ColourKey>& s);  // {"t": 0, "color": [1, 1, 1, 0]}
 };
 
 enum class EmitterShape { Cone, Sphere };
@@ -47,6 +49,9 @@ struct ParticleEmitterDesc {
     std::vector<SizeKey> sizeOverLife;      // multiplies the start size; empty: 1
     std::vector<ColourKey> colourOverLife;  // empty: white
     uint32_t seed = 1;
+
+    // Authored with these names (colours as "colorOverLife"); ranges as [min, max].
+    static void Describe(Schema<ParticleEmitterDesc>& s);
 };
 
 class ParticleSystemSim {
@@ -87,11 +92,9 @@ private:
     uint64_t rng_;
 };
 
-// Reads an emitter description; numbers-or-ranges accept 0.5 or [0.3, 0.8]. Throws
-// std::runtime_error naming the JSON path of the first problem.
-ParticleEmitterDesc ParseParticleEmitterJson(const nlohmann::json& json);
-
 float EvaluateSize(const std::vector<SizeKey>& keys, float t);
 glm::vec4 EvaluateColour(const std::vector<ColourKey>& keys, float t);
 
 }  // namespace sw
+
+SW_ENUM_NAMES(sw::EmitterShape, {"cone", sw::EmitterShape::Cone}, {"sphere", sw::EmitterShape::Sphere})

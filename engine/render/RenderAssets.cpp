@@ -4,7 +4,6 @@
 
 #include "engine/content/ContentPath.h"
 #include "engine/core/Log.h"
-#include "engine/render/JsonFields.h"
 
 namespace sw {
 
@@ -14,35 +13,12 @@ SW_DEFINE_TYPE(MaterialAsset)
 
 // ---------------------------------------------------------------- models
 
-namespace {
-// "#rrggbb" or "#rrggbbaa" as [r, g, b, a]; anything else is left for the parser to report.
-void HexColoursToArrays(nlohmann::json& parts) {
-    if (!parts.is_array()) return;
-    for (nlohmann::json& p : parts) {
-        auto c = p.is_object() ? p.find("color") : p.end();
-        if (c == p.end() || !c->is_string()) continue;
-        const std::string hex = c->get<std::string>();
-        if ((hex.size() != 7 && hex.size() != 9) || hex[0] != '#' ||
-            hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-            continue;
-        nlohmann::json rgba = nlohmann::json::array();
-        for (size_t i = 1; i < hex.size(); i += 2) rgba.push_back(float(std::stoi(hex.substr(i, 2), nullptr, 16)) / 255.0f);
-        *c = rgba;
+void ModelAsset::Loaded(ReadContext& ctx) {
+    if (parts.empty()) {
+        ScopedPath p(ctx, "parts");
+        return ctx.Error("expected at least one part, found none");
     }
-}
-}  // namespace
-
-void ModelAsset::Loaded() {
-    ModelDesc desc;
-    try {
-        nlohmann::json copy = parts;
-        HexColoursToArrays(copy);
-        desc = ParseModelJson(nlohmann::json{{"parts", copy}});
-    } catch (const std::runtime_error& e) {
-        throw GameError(e.what());
-    }
-    if (desc.parts.empty()) throw GameError("/parts: expected at least one part, found none");
-    SetModel(desc);
+    SetModel({parts});
 }
 
 void ModelAsset::SetModel(const ModelDesc& model) { mesh_ = BuildModel(model); }
@@ -62,7 +38,7 @@ void TextureAsset::CheckSource(const TextureAsset& t, ReadContext& ctx) {
     }
 }
 
-void TextureAsset::Loaded() {
+void TextureAsset::Loaded(ReadContext&) {
     std::string problem;
     if (!file.empty()) file = NormalizeContentPath(file, problem).value_or(file);
 }

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Asset.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
@@ -16,19 +14,19 @@
 
 namespace sw {
 
-// {"type": "ModelAsset", "parts": [{"shape": "box", "color": [..], "position": [..], ...}]}
+// {"type": "ModelAsset", "parts": [part, ...]} (see Primitive)
 class ModelAsset : public Asset {
     SW_TYPE(ModelAsset)
 public:
-    nlohmann::json parts = nlohmann::json::array();
+    std::vector<Primitive> parts;
 
-    // Builds the mesh data once; throws naming the JSON path of a bad part.
-    void Loaded() override;
+    // Builds the mesh data once; a model needs at least one part.
+    void Loaded(ReadContext& ctx) override;
     // For models made in code.
     void SetModel(const ModelDesc& model);
     const MeshData& meshData() const { return mesh_; }
 
-    static void Describe(Schema<ModelAsset>& s) { s.Field("parts", &ModelAsset::parts); }
+    static void Describe(Schema<ModelAsset>& s) { s.Field("parts", &ModelAsset::parts).Required(); }
 
 private:
     MeshData mesh_;
@@ -46,7 +44,7 @@ public:
     bool linear = true;        // smooth filtering with mipmaps, or nearest
 
     // Normalises the file path (checked already).
-    void Loaded() override;
+    void Loaded(ReadContext& ctx) override;
     // For images made in code.
     void SetImage(Image image);
     // The pixels: generated, set in code, or read from the file under `contentRoot`.

@@ -1,6 +1,6 @@
 #include "game/presentation/PanelScaler.h"
 
-#include "engine/anim/AnimFields.h"
+#include "engine/anim/AnimationCurve.h"
 #include "game/items/PlayerController.h"
 
 SW_DEFINE_TYPE(PanelScaler)

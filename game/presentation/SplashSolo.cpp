@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/anim/AnimFields.h"
+#include "engine/anim/AnimationCurve.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/presentation/SplashManager.h"

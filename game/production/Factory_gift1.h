@@ -7,7 +7,7 @@
 // station and opens the sleigh's loading area.
 #include <vector>
 
-#include "engine/anim/AnimFields.h"
+#include "engine/anim/AnimationCurve.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "game/items/ItemSpawner.h"

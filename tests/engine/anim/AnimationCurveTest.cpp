@@ -1,4 +1,5 @@
 #include "engine/anim/AnimationCurve.h"
+#include "engine/core/ValueReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,8 +51,8 @@ TEST(AnimationCurve, DegenerateCurves) {
 }
 
 TEST(AnimationCurve, JsonArrayAndObjectKeysAgree) {
-    const auto arrays = AnimationCurve::FromJson(nlohmann::json::parse(R"({"keys":[[0,1,0,2],[2,3,-1,4],[3,0]]})"));
-    const auto objects = AnimationCurve::FromJson(nlohmann::json::parse(
+    const auto arrays = sw::ReadValue<AnimationCurve>(nlohmann::json::parse(R"({"keys":[[0,1,0,2],[2,3,-1,4],[3,0]]})"));
+    const auto objects = sw::ReadValue<AnimationCurve>(nlohmann::json::parse(
         R"({"keys":[{"time":0,"value":1,"outTangent":2},{"time":2,"value":3,"inTangent":-1,"outTangent":4},
                    {"time":3,"value":0}]})"));
     const AnimationCurve expected = ThreeKeys();
@@ -64,20 +65,20 @@ TEST(AnimationCurve, JsonArrayAndObjectKeysAgree) {
 TEST(AnimationCurve, JsonErrorsNameTheKey) {
     const struct {
         const char* json;
-        const char* fragment;
+        const char* message;
     } cases[] = {
-        {R"({"keys":[[0,1],[-1,2]]})", "curve.keys[1]: key times in increasing order"},
-        {R"({"keys":[[0,1,2]]})", "curve.keys[0]: expected [time, value]"},
-        {R"({"keys":[{"time":0}]})", "curve.keys[0].value"},
-        {R"({"keys":[["a",1]]})", "curve.keys[0][0]: expected a number"},
-        {R"({"values":[]})", "curve.keys"},
+        {R"({"keys":[[0,1],[-1,2]]})", "keys[1]: expected key times that do not decrease, found -1 after 0"},
+        {R"({"keys":[[0,1,2]]})", "keys[0]: expected [time, value] or [time, value, inTangent, outTangent], found an array of 3"},
+        {R"({"keys":[{"time":0}]})", R"(keys[0]: expected a "value", found nothing)"},
+        {R"({"keys":[["a",1]]})", R"(keys[0][0]: expected a number, found the string "a")"},
+        {R"({"values":[]})", "values: expected a field of curve, found unknown field \"values\"\nexpected a \"keys\", found nothing"},
     };
     for (const auto& c : cases) {
         try {
-            AnimationCurve::FromJson(nlohmann::json::parse(c.json), "curve");
+            sw::ReadValue<AnimationCurve>(nlohmann::json::parse(c.json));
             ADD_FAILURE() << "no error for " << c.json;
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        } catch (const sw::GameError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.json;
         }
     }
 }

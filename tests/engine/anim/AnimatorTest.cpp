@@ -1,6 +1,7 @@
 #include "engine/anim/AnimatorInstance.h"
 
 #include "AnimTestSupport.h"
+#include "engine/core/ValueReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,8 +15,18 @@ using Json = nlohmann::json;
 
 namespace {
 
+// A controller read through its schema, its clip names given by `clips`.
+AnimatorController ReadController(const char* json, const ClipResolver& clips = {}) {
+    ValueReadContext ctx;
+    AnimatorController c;
+    FieldTraits<AnimatorController>::Read(Json::parse(json), c, ctx);
+    if (!ctx.ErrorCount()) c.LinkClips(clips, ctx);
+    ctx.ThrowIfAny();
+    return c;
+}
+
 std::shared_ptr<const AnimatorController> Controller(const char* json) {
-    return std::make_shared<AnimatorController>(AnimatorController::FromJson(Json::parse(json)));
+    return std::make_shared<AnimatorController>(ReadController(json));
 }
 
 // Runs the animator for `frames` updates of dt, keeping the recorder's clock.
@@ -280,16 +291,16 @@ TEST(Animator, ParameterAccessChecksNameAndType) {
 
 TEST(AnimatorController, ConditionModesAndResolvedClips) {
     auto walk = test::MakeClip("walk", 1.0f, true);
-    const AnimatorController controller = AnimatorController::FromJson(Json::parse(R"({
+    const AnimatorController controller = ReadController(R"({
         "parameters": [{"name": "Speed", "type": "float"}, {"name": "Lane", "type": "int"}],
         "states": [{"name": "Idle", "clip": "anim/walk.json", "loop": false}, {"name": "Walk"}, {"name": "Side"}],
         "defaultState": "Walk",
         "transitions": [
             {"from": "Walk", "to": "Idle", "duration": 0.25, "conditions": [{"parameter": "Speed", "mode": "Less", "threshold": 0.1}]},
-            {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Speed", "mode": "greater", "threshold": 0.1}]},
+            {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Speed", "mode": "Greater", "threshold": 0.1}]},
             {"from": "Any", "to": "Side", "canTransitionToSelf": false,
              "conditions": [{"parameter": "Lane", "mode": "NotEqual", "threshold": 0}]},
-            {"from": "Side", "to": "Walk", "conditions": [{"parameter": "Lane", "mode": "Equals", "threshold": 0}]}]})"),
+            {"from": "Side", "to": "Walk", "conditions": [{"parameter": "Lane", "mode": "Equals", "threshold": 0}]}]})",
         [&](const std::string& name) { return name == "anim/walk.json" ? walk : nullptr; });
     ASSERT_EQ(controller.layers.size(), 1u);
     EXPECT_EQ(controller.layers[0].states[0].clip, walk);
@@ -316,40 +327,47 @@ TEST(AnimatorController, ConditionModesAndResolvedClips) {
 TEST(AnimatorController, BadJsonNamesThePath) {
     const struct {
         const char* json;
-        const char* fragment;
+        const char* message;
     } cases[] = {
-        {R"({"parameters":[{"name":"A","type":"colour"}],"states":[{"name":"S"}]})", "parameters[0].type"},
+        {R"({"parameters":[{"name":"A","type":"colour"}],"states":[{"name":"S"}]})",
+         R"(parameters[0].type: expected one of bool, float, int, trigger, found "colour")"},
         {R"({"parameters":[{"name":"A","type":"bool"},{"name":"A","type":"int"}],"states":[{"name":"S"}]})",
-         "parameters[1].name"},
-        {R"({"states":[{"name":"S","clip":"nowhere"}]})", "states[0].clip: expected a known clip"},
-        {R"({"states":[{"name":"S","clip":{"tracks":[{"property":"spin"}]}}]})", "states[0].clip.tracks[0].property"},
-        {R"({"clips":{"w":{"length":"long"}},"states":[{"name":"S"}]})", "clips.w.length"},
+         R"(parameters[1].name: expected a parameter name not used before, found "A")"},
+        {R"({"states":[{"name":"S","clip":"nowhere"}]})",
+         R"(states[0].clip: expected a clip of the controller (in "clips" or in "Clips"), found "nowhere")"},
+        {R"({"states":[{"name":"S","clip":{"tracks":[{"property":"spin"}]}}]})",
+         R"(states[0].clip.tracks[0].property: expected position, rotation, scale, active or a component field "Type.field", found "spin")"},
+        {R"({"clips":{"w":{"length":"long"}},"states":[{"name":"S"}]})",
+         R"(clips.w.length: expected a number, found the string "long")"},
         {R"({"layers":[{"states":[{"name":"S"}],"transitions":[{"from":"S","to":"T","hasExitTime":true}]}]})",
-         "layers[0].transitions[0].to"},
+         R"(layers[0].transitions[0].to: expected the name of a state in this layer, found "T")"},
         {R"({"layers":[{"states":[{"name":"S"}]},{"states":[{"name":"S"}],"defaultState":"X"}]})",
-         "layers[1].defaultState"},
-        {R"({"states":[{"name":"S"}],"transitions":[{"from":"S","to":"S"}]})", "transitions[0]: conditions, an exit time"},
+         R"(layers[1].defaultState: expected the name of a state in this layer, found "X")"},
+        {R"({"states":[{"name":"S"}],"transitions":[{"from":"S","to":"S"}]})",
+         "transitions[0]: expected conditions, an exit time, or both, found neither"},
         {R"({"states":[{"name":"S"}],"transitions":[{"from":"Any","to":"S","conditions":[{"parameter":"Nope"}]}]})",
-         "transitions[0].conditions[0].parameter"},
+         R"(transitions[0].conditions[0].parameter: expected the name of a declared parameter, found "Nope")"},
         {R"({"parameters":[{"name":"F","type":"float"}],"states":[{"name":"S"}],
             "transitions":[{"from":"Any","to":"S","conditions":[{"parameter":"F","mode":"If"}]}]})",
-         "transitions[0].conditions[0].mode: expected Greater or Less"},
+         "transitions[0].conditions[0].mode: expected Greater or Less for a float parameter, found \"If\"\n"
+         "transitions[0].conditions[0]: expected a \"threshold\", found nothing"},
         {R"({"parameters":[{"name":"F","type":"float"}],"states":[{"name":"S"}],
             "transitions":[{"from":"Any","to":"S","conditions":[{"parameter":"F","mode":"Less"}]}]})",
-         "transitions[0].conditions[0].threshold"},
-        {R"({"states":[{"name":"S"},{"name":"S"}]})", "states[1].name"},
-        {R"({"states":[]})", "states: at least one state"},
+         R"(transitions[0].conditions[0]: expected a "threshold", found nothing)"},
+        {R"({"parameters":[{"name":"B","type":"bool","default":1}],"states":[{"name":"S"}]})",
+         "parameters[0].default: expected a bool, found the int 1"},
+        {R"({"states":[{"name":"S"},{"name":"S"}]})", R"(states[1].name: expected a state name not used before in the layer, found "S")"},
+        {R"({"states":[]})", "states: expected at least one state, found none"},
         {R"({"parameters":[{"name":"B","type":"bool"}],"states":[{"name":"S","cycleOffsetParameter":"B"}]})",
-         "states[0].cycleOffsetParameter: expected the name of a float parameter"},
+         R"(states[0].cycleOffsetParameter: expected the name of a float parameter, found "B")"},
+        {R"({"states":[{"name":"Any"}]})", R"(states[0].name: expected a state name other than "" and "Any", found "Any")"},
     };
     for (const auto& c : cases) {
         try {
-            AnimatorController::FromJson(Json::parse(c.json), {}, "anim/elf.controller.json");
+            ReadController(c.json);
             ADD_FAILURE() << "no error for " << c.json;
-        } catch (const std::runtime_error& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind("anim/elf.controller.json: ", 0), 0u) << what;
-            EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
+        } catch (const GameError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.json;
         }
     }
 }

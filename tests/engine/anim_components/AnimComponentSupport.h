@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/ValueReader.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ protected:
     AnimatorControllerAsset& ControllerAsset(const char* data) {
         auto asset = std::make_unique<AnimatorControllerAsset>();
         asset->SetPath("test/controller.json");
-        asset->Data = nlohmann::json::parse(data);
-        asset->Loaded();
+        ReadAsset(*asset, {{"Data", nlohmann::json::parse(data)}});
         controllers.push_back(std::move(asset));
         return *controllers.back();
     }
@@ -58,8 +58,7 @@ protected:
         auto asset = std::make_unique<AnimationClipAsset>();
         asset->SetName(name);
         asset->SetPath(std::string("test/") + name + ".json");
-        asset->Data = nlohmann::json::parse(data);
-        asset->Loaded();
+        ReadAsset(*asset, {{"Data", nlohmann::json::parse(data)}});
         clips.push_back(std::move(asset));
         return *clips.back();
     }

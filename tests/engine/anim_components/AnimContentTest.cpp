@@ -1,7 +1,7 @@
 // Animation assets and components authored in JSON and read by the content loader.
 #include "AnimComponentSupport.h"
 
-#include "engine/anim/AnimFields.h"
+#include "engine/anim/AnimationCurve.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 
@@ -73,9 +73,9 @@ TEST_F(AnimContent, AuthoringErrorsNameTheFileAndTheJsonPath) {
         << ::testing::PrintToString(content.Errors());
 
     EXPECT_FALSE(content.LoadScene("scenes/bad_assets.json"));
-    EXPECT_TRUE(ErrorsContain("controllers/unlisted_clip.json: Data.states[0].clip: expected a known clip"))
+    EXPECT_TRUE(ErrorsContain("controllers/unlisted_clip.json: Data.states[0].clip: expected a clip of the controller (in \"clips\" or in \"Clips\"), found \"clips/wave.json\""))
         << ::testing::PrintToString(content.Errors());
-    EXPECT_TRUE(ErrorsContain("clips/bad_track.json: Data.tracks[0].property: expected one of"))
+    EXPECT_TRUE(ErrorsContain("clips/bad_track.json: Data.tracks[0].property: expected position, rotation, scale, active or a component field \"Type.field\", found \"colour\""))
         << ::testing::PrintToString(content.Errors());
 }
 

@@ -147,16 +147,16 @@ TEST(AnimationClipFields, TracksNameAFieldThatCanBeAnimated) {
         {R"({"property": "Gauge.Nope", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a float, vector or colour field of Gauge"},
         {R"({"property": "Gauge.Name", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a float, vector or colour field of Gauge"},
         {R"({"property": "Nope.Fill", "curve": {"keys": [[0, 0, 0, 0]]}})", "expected a component type before the \".\""},
-        {R"({"property": "Gauge.Fill", "y": {"keys": [[0, 0, 0, 0]]}})", "tracks[0].y: expected a channel of Gauge.Fill (1 of them)"},
+        {R"({"property": "Gauge.Fill", "y": {"keys": [[0, 0, 0, 0]]}})", "tracks[0].y: expected a curve of the track's property (x, r or curve), found unknown field \"y\""},
         {R"({"property": "Gauge.Tint", "x": {"keys": [[0, 0, 0, 0]]}, "r": {"keys": [[0, 0, 0, 0]]}})", "one curve per channel"},
-        {R"({"property": "Gauge.Tint"})", "tracks[0]: a curve for at least one channel of Gauge.Tint"},
+        {R"({"property": "Gauge.Tint"})", "tracks[0]: expected a curve (x or r, y or g, z or b, w or a), found none"},
     };
     for (auto [track, message] : bad) {
         SCOPED_TRACE(track);
         try {
-            AnimationClip::FromJson(nlohmann::json::parse(std::string(R"({"tracks": [)") + track + "]}"), "clip.json");
+            ReadValue<AnimationClip>(nlohmann::json::parse(std::string(R"({"tracks": [)") + track + "]}"));
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
+        } catch (const GameError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }

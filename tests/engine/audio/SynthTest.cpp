@@ -1,4 +1,5 @@
 #include "engine/audio/Synth.h"
+#include "engine/core/ValueReader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ int ZeroCrossings(const AudioClip& clip, size_t from, size_t to) {
     for (size_t i = from + 1; i < to; ++i) n += ((*clip.samples)[i - 1] < 0) != ((*clip.samples)[i] < 0);
     return n;
 }
+
+AudioClip Synthesize(const json& recipe) { return RenderSynth(ReadValue<SynthRecipe>(recipe)); }
 
 json Voice(json fields) {
     json v = {{"wave", "sine"}, {"frequency", 441}, {"envelope", {{"attack", 0.0}, {"decay", 0.0}, {"sustain", 1.0}, {"release", 0.0}}}};
@@ -129,34 +132,38 @@ TEST(Synth, BadRecipesNameTheJsonPath) {
         const char* message;
     };
     const Case cases[] = {
-        {json::array(), "synth recipe /: expected an object"},
-        {json::object(), "/voices: expected a list of voices, found nothing"},
-        {{{"voices", json::array()}}, "/voices: expected a list of voices"},
-        {{{"voices", {tone}}, {"volumes", 1}}, "/volumes: unknown field"},
-        {{{"voices", {tone}}, {"volume", "loud"}}, "/volume: expected a number, found \"loud\""},
-        {{{"voices", {tone}}, {"loop", 1}}, "/loop: expected true or false"},
-        {{{"voices", {tone, Voice({{"wave", "sin"}})}}}, "/voices/1/wave: expected one of sine"},
-        {{{"voices", {json{{"frequency", 440}}}}}, "/voices/0/wave: missing"},
-        {{{"voices", {Voice({{"frequncy", 440}})}}}, "/voices/0/frequncy: unknown field"},
-        {{{"voices", {Voice({{"frequency", 0}})}}}, "/voices/0/frequency: expected a number above 0 to 20000, found 0"},
-        {{{"voices", {Voice({{"envelope", {{"sustain", 2}}}})}}}, "/voices/0/envelope/sustain: expected a number from 0 to 1, found 2"},
-        {{{"voices", {Voice({{"filter", {{"type", "lowpass"}}}})}}}, "/voices/0/filter/cutoff: missing"},
-        {{{"voices", {Voice({{"filter", {{"type", "bandpass"}, {"cutoff", 100}}}})}}}, "/voices/0/filter/type: expected lowpass or highpass"},
-        {{{"voices", {Voice({{"notes", {"C5", "E5", "H5"}}})}}}, "/voices/0/notes/2: expected a note such as"},
-        {{{"voices", {Voice({{"notes", {"C5:0"}}})}}}, "/voices/0/notes/0: expected a length in beats"},
-        {{{"voices", {Voice({{"notes", {"C5:x"}}})}}}, "/voices/0/notes/0: expected a length in beats"},
-        {{{"voices", {Voice({{"notes", {json{{"note", "C5"}, {"beats", -1}}}}})}}}, "/voices/0/notes/0/beats: expected a number above 0"},
-        {{{"voices", {Voice({{"notes", {json{{"beats", 1}}}}})}}}, "/voices/0/notes/0/note: expected a note name"},
-        {{{"voices", {Voice({{"notes", json::array()}})}}}, "/voices/0/notes: expected a list of notes"},
-        {{{"tempo", 1}, {"voices", {Voice({{"notes", {"C5:64", "C5:64"}}})}}}, "synth recipe /: the recipe makes 7680 s of sound"},
+        {json::array(), "expected an object, found an array of 0"},
+        {json::object(), R"(expected a "voices", found nothing)"},
+        {{{"voices", json::array()}}, "voices: expected a list of voices, found an empty one"},
+        {{{"voices", {tone}}, {"volumes", 1}}, R"(volumes: expected a field of sound recipe, found unknown field "volumes")"},
+        {{{"voices", {tone}}, {"volume", "loud"}}, R"(volume: expected a number, found the string "loud")"},
+        {{{"voices", {tone}}, {"loop", 1}}, "loop: expected a bool, found the int 1"},
+        {{{"voices", {tone, Voice({{"wave", "sin"}})}}}, R"(voices[1].wave: expected one of sine, square, triangle, saw, noise, found "sin")"},
+        {{{"voices", {json{{"frequency", 440}}}}}, R"(voices[0]: expected a "wave", found nothing)"},
+        {{{"voices", {Voice({{"frequncy", 440}})}}}, R"(voices[0].frequncy: expected a field of voice, found unknown field "frequncy")"},
+        {{{"voices", {Voice({{"frequency", 0}})}}}, "voices[0].frequency: expected a number above 0 and at most 20000, found 0"},
+        {{{"voices", {Voice({{"envelope", {{"sustain", 2}}}})}}}, "voices[0].envelope.sustain: expected a number from 0 to 1, found 2"},
+        {{{"voices", {Voice({{"filter", {{"type", "lowpass"}}}})}}}, R"(voices[0].filter: expected a "cutoff", found nothing)"},
+        {{{"voices", {Voice({{"filter", {{"type", "bandpass"}, {"cutoff", 100}}}})}}},
+         R"(voices[0].filter.type: expected one of lowpass, highpass, found "bandpass")"},
+        {{{"voices", {Voice({{"notes", {"C5", "E5", "H5"}}})}}}, R"(voices[0].notes[2]: expected a note such as "C5", "F#4" or "-", found "H5")"},
+        {{{"voices", {Voice({{"notes", {"C5:0"}}})}}},
+         R"(voices[0].notes[0]: expected a length in beats above 0 and at most 64 after ':', found "C5:0")"},
+        {{{"voices", {Voice({{"notes", {"C5:x"}}})}}},
+         R"(voices[0].notes[0]: expected a length in beats above 0 and at most 64 after ':', found "C5:x")"},
+        {{{"voices", {Voice({{"notes", {json{{"note", "C5"}, {"beats", -1}}}}})}}},
+         "voices[0].notes[0].beats: expected a number above 0 and at most 64, found -1"},
+        {{{"voices", {Voice({{"notes", {json{{"beats", 1}}}}})}}}, R"(voices[0].notes[0]: expected a "note", found nothing)"},
+        {{{"voices", {Voice({{"notes", json::array()}})}}}, "voices[0].notes: expected a list of notes, found an empty one"},
+        {{{"tempo", 1}, {"voices", {Voice({{"notes", {"C5:64", "C5:64"}}})}}}, "expected at most 300 s of sound, found a recipe of 7680 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recipe.dump());
         try {
             Synthesize(c.recipe);
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
+        } catch (const GameError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
 }

@@ -28,7 +28,7 @@ public:
     std::vector<std::string> Items;
     Ref<CtCatalogue> Parent;
     int loadedCalls = 0;
-    void Loaded() override { ++loadedCalls; }
+    void Loaded(ReadContext&) override { ++loadedCalls; }
     static void Describe(Schema<CtCatalogue>& s) { s.Field("Items", &CtCatalogue::Items).Field("Parent", &CtCatalogue::Parent); }
 };
 

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ValueReader.h"
+#include "engine/render/RenderAssets.h"
 #include "engine/render/ModelBuilder.h"
 
 namespace sw {
@@ -82,10 +84,10 @@ TEST(ModelBuilder, PartsKeepTheirColourAndPlacement) {
 }
 
 TEST(ModelJson, ReadsPartsWithDefaults) {
-    ModelDesc m = ParseModelJson(json::parse(R"({"parts":[
+    ModelDesc m{ReadValue<std::vector<Primitive>>(json::parse(R"([
         {"shape":"box","color":[1,0,0,0.5],"position":[1,2,3],"rotation":[0,90,0],"size":[2,2,2]},
         {"shape":"capsule","segments":12},
-        {"shape":"sphere","color":[0.2,0.4,0.6]}]})"));
+        {"shape":"sphere","color":[0.2,0.4,0.6]}])"))};
     ASSERT_EQ(m.parts.size(), 3u);
     EXPECT_EQ(m.parts[0].colour, glm::vec4(1, 0, 0, 0.5f));
     EXPECT_EQ(m.parts[0].position, glm::vec3(1, 2, 3));
@@ -104,27 +106,29 @@ struct BadModel {
 class ModelJsonErrors : public ::testing::TestWithParam<BadModel> {};
 
 TEST_P(ModelJsonErrors, NameThePath) {
+    ModelAsset model;
     try {
-        ParseModelJson(json::parse(GetParam().json));
+        ReadAsset(model, json::parse(GetParam().json));
         FAIL() << "accepted " << GetParam().json;
-    } catch (const std::runtime_error& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr(GetParam().message));
+    } catch (const GameError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelJsonErrors,
-    ::testing::Values(BadModel{R"([])", "/: expected an object"},
-                      BadModel{R"({})", "/parts: expected an array of parts"},
+    ::testing::Values(BadModel{R"([])", "expected an asset object, found an array of 0"},
+                      BadModel{R"({})", R"(expected a "parts", found nothing)"},
                       BadModel{R"({"parts":[{"shape":"box"},{"shape":"pyramid"}]})",
-                               "/parts/1/shape: expected one of box, cylinder, cone, sphere, capsule, found \"pyramid\""},
-                      BadModel{R"({"parts":[{"color":[1,1,1]}]})", "/parts/0/shape: expected one of"},
-                      BadModel{R"({"parts":[{"shape":"box","color":[1,"x",1]}]})", "/parts/0/color/1: expected a number"},
-                      BadModel{R"({"parts":[{"shape":"box","color":[1,1]}]})", "/parts/0/color: expected an array of 3 or 4"},
-                      BadModel{R"({"parts":[{"shape":"box","position":[0,0]}]})", "/parts/0/position: expected an array of 3"},
-                      BadModel{R"({"parts":[{"shape":"box","size":[1,-1,1]}]})", "/parts/0/size: expected sizes of 0 or more"},
-                      BadModel{R"({"parts":[{"shape":"cone","segments":2}]})", "/parts/0/segments: expected an integer from 3"},
-                      BadModel{R"({"parts":[{"shape":"box","colour":[1,1,1]}]})", "/parts/0/colour: expected no such field"}));
+                               R"(parts[1].shape: expected one of box, cylinder, cone, sphere, capsule, found "pyramid")"},
+                      BadModel{R"({"parts":[{"color":[1,1,1]}]})", R"(parts[0]: expected a "shape", found nothing)"},
+                      BadModel{R"({"parts":[{"shape":"box","color":[1,"x",1]}]})", "parts[0].color: expected [r, g, b, a], found an array of 3"},
+                      BadModel{R"({"parts":[{"shape":"box","color":[1,1]}]})", "parts[0].color: expected [r, g, b, a], found an array of 2"},
+                      BadModel{R"({"parts":[{"shape":"box","position":[0,0]}]})", "parts[0].position: expected [x, y, z], found an array of 2"},
+                      BadModel{R"({"parts":[{"shape":"box","size":[1,-1,1]}]})", "parts[0].size: expected sizes of 0 or more, found [1, -1, 1]"},
+                      BadModel{R"({"parts":[{"shape":"cone","segments":2}]})", "parts[0].segments: expected an int from 3 to 64, found 2"},
+                      BadModel{R"({"parts":[{"shape":"box","colour":[1,1,1]}]})",
+                               R"(parts[0].colour: expected a field of model part, found unknown field "colour")"}));
 
 }  // namespace
 }  // namespace sw

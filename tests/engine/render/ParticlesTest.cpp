@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ValueReader.h"
 #include "engine/render/Particles.h"
 
 namespace sw {
@@ -112,10 +113,10 @@ TEST(Particles, MotionSizeAndColourFollowTheDesc) {
 }
 
 TEST(ParticleJson, ReadsRangesShapesAndCurves) {
-    ParticleEmitterDesc d = ParseParticleEmitterJson(nlohmann::json::parse(R"({
+    ParticleEmitterDesc d = ReadValue<ParticleEmitterDesc>(nlohmann::json::parse(R"({
         "maxParticles": 200, "duration": 2, "looping": false, "rateOverTime": 15,
-        "bursts": [{"time": 0, "count": 8}], "lifetime": [0.5, 1.5], "startSpeed": 3, "startSize": [0.1, 0.2],
-        "shape": {"type": "sphere", "radius": 0.5}, "gravity": [0, -2, 0],
+        "bursts": [{"time": 0, "count": 8}], "lifetime": [0.5, 1.5], "startSpeed": [3, 3], "startSize": [0.1, 0.2],
+        "shape": "sphere", "radius": 0.5, "gravity": [0, -2, 0],
         "sizeOverLife": [{"t": 0, "value": 1}, {"t": 1, "value": 0}],
         "colorOverLife": [{"t": 0, "color": [1, 1, 1]}, {"t": 1, "color": [1, 1, 1, 0]}]})"));
     EXPECT_EQ(d.maxParticles, 200);
@@ -130,20 +131,22 @@ TEST(ParticleJson, ReadsRangesShapesAndCurves) {
 
 TEST(ParticleJson, ErrorsNameThePath) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"lifetime": [2, 1]})", "/lifetime: expected min <= max"},
-        {R"({"maxParticles": 0})", "/maxParticles: expected an integer from 1"},
-        {R"({"shape": {"type": "box"}})", "/shape/type: expected \"cone\" or \"sphere\""},
-        {R"({"colorOverLife": [{"t": 0, "color": [1, 1, 1]}]})", "/colorOverLife: expected an array of 2 or more keys"},
-        {R"({"sizeOverLife": [{"t": 0.5, "value": 1}, {"t": 0.2, "value": 0}]})", "/sizeOverLife/1/t: expected a time"},
-        {R"({"bursts": [{"time": 0, "count": "many"}]})", "/bursts/0/count: expected an integer"},
-        {R"({"rate": 3})", "/rate: expected no such field"},
+        {R"({"lifetime": [2, 1]})", "lifetime: expected [min, max] with min <= max, both 0 or more, found [2, 1]"},
+        {R"({"maxParticles": 0})", "maxParticles: expected an int from 1 to 100000, found 0"},
+        {R"({"duration": 0})", "duration: expected a number above 0, found 0"},
+        {R"({"shape": "box"})", R"(shape: expected one of cone, sphere, found "box")"},
+        {R"({"colorOverLife": [{"t": 0, "color": [1, 1, 1]}]})", "colorOverLife: expected 2 or more keys, found 1"},
+        {R"({"sizeOverLife": [{"t": 0.5, "value": 1}, {"t": 0.2, "value": 0}]})",
+         "sizeOverLife[1].t: expected a time not below the key before (0.5), found 0.2"},
+        {R"({"bursts": [{"time": 0, "count": "many"}]})", R"(bursts[0].count: expected an int, found the string "many")"},
+        {R"({"rate": 3})", R"(rate: expected a field of particle emitter, found unknown field "rate")"},
     };
     for (const auto& [text, message] : cases) {
         try {
-            ParseParticleEmitterJson(nlohmann::json::parse(text));
+            ReadValue<ParticleEmitterDesc>(nlohmann::json::parse(text));
             ADD_FAILURE() << "accepted " << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr(message)) << text;
+        } catch (const GameError& e) {
+            EXPECT_EQ(std::string(e.what()), message) << text;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/ValueReader.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "tests/engine/showroom/RenderWorld.h"
@@ -180,9 +181,9 @@ TEST_F(Components, ParticleSystemsPlayAndStopWithTheirChildren) {
     auto make = [](GameObject* go) {
         auto* p = go->AddComponent<ParticleSystem>();
         p->playOnAwake = false;
-        p->rateOverTime = 60;
-        p->lifetime = {0.5f, 0.5f};
-        p->maxParticles = 200;
+        p->emitter.rateOverTime = 60;
+        p->emitter.lifetime = {0.5f, 0.5f};
+        p->emitter.maxParticles = 200;
         p->Rebuild();
         return p;
     };
@@ -227,8 +228,8 @@ TEST_F(Components, ParticleSystemsPlayAndStopWithTheirChildren) {
     EXPECT_FALSE(child->isPlaying());
 
     // A system that does not loop stops by itself at the end of its duration.
-    child->looping = false;
-    child->duration = 0.25f;
+    child->emitter.looping = false;
+    child->emitter.duration = 0.25f;
     child->Rebuild();
     child->Play(false);
     for (int i = 0; i < 20; ++i) Frame();
@@ -312,22 +313,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModelAssets, PartsBuildOnceAndBadPartsNameTheirPath) {
     ModelAsset m;
-    m.parts = nlohmann::json::parse(R"([{"shape": "box", "color": "#ff8000"}, {"shape": "cone", "segments": 5}])");
-    m.Loaded();
+    ReadAsset(m, nlohmann::json::parse(R"({"parts": [{"shape": "box", "color": "#ff8000"}, {"shape": "cone", "segments": 5}]})"));
     ASSERT_FALSE(m.meshData().colours.empty());
     EXPECT_NEAR(m.meshData().colours[0].g, 128.0f / 255.0f, 1e-6f);  // hex colours read as 0..1
     EXPECT_EQ(m.meshData().TriangleCount(), size_t(12 + 5 + 3));
 
-    ModelAsset bad;
-    bad.parts = nlohmann::json::parse(R"([{"shape": "box"}, {"shape": "pyramid"}])");
-    try {
-        bad.Loaded();
-        FAIL();
-    } catch (const GameError& e) {
-        EXPECT_NE(std::string(e.what()).find("/parts/1/shape"), std::string::npos) << e.what();
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"parts": [{"shape": "box"}, {"shape": "pyramid"}]})",
+         R"(parts[1].shape: expected one of box, cylinder, cone, sphere, capsule, found "pyramid")"},
+        {R"({"parts": []})", "parts: expected at least one part, found none"},
+        {R"({})", R"(expected a "parts", found nothing)"},
+    };
+    for (auto [json, message] : bad) {
+        ModelAsset asset;
+        try {
+            ReadAsset(asset, nlohmann::json::parse(json));
+            ADD_FAILURE() << json;
+        } catch (const GameError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
-    ModelAsset empty;
-    EXPECT_THROW(empty.Loaded(), GameError);
 }
 
 TEST_F(Components, TexturesUploadOnceAndAMissingFileWarns) {
@@ -339,8 +344,7 @@ TEST_F(Components, TexturesUploadOnceAndAMissingFileWarns) {
 
     ScopedLogCapture log;
     TextureAsset missing;
-    missing.file = "textures/none.png";
-    missing.Loaded();
+    ReadAsset(missing, {{"file", "textures/none.png"}});
     system->SetContentRoot("/nonexistent");
     EXPECT_TRUE(system->Texture(missing, world).IsEmpty());
     EXPECT_TRUE(log.Contains("textures/none.png"));

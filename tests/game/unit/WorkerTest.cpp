@@ -1,6 +1,7 @@
 // Worker agents: energy, the hungry queue, tiredness, feeding by a standing carrier and
 // by a bot; the energy bar; food plants.
 #include "GameFixture.h"
+#include "engine/core/ValueReader.h"
 #include "engine/anim/AnimAssets.h"
 #include "engine/anim/AnimSystem.h"
 #include "engine/anim/Animation.h"
@@ -212,9 +213,8 @@ TEST_F(Workers, TheHammerStrokeOfTheModelReachesOnHammer) {
     auto clip = std::make_unique<sw::AnimationClipAsset>();
     clip->SetName("work");
     clip->SetPath("test/work.json");
-    clip->Data = nlohmann::json::parse(
-        R"({"length": 0.5, "loop": true, "events": [{"time": 0.25, "functionName": "HammerDown"}]})");
-    clip->Loaded();
+    sw::ReadAsset(*clip, {{"Data", nlohmann::json::parse(
+                                        R"({"length": 0.5, "loop": true, "events": [{"time": 0.25, "functionName": "HammerDown"}]})")}});
     Agent* a = MakeWorker();
     sw::GameObject* model = world->CreateObject("Model", &a->transform());
     model->SetActive(false);
