@@ -124,6 +124,10 @@ TEST(Program, BrokenContentIsReportedWithFileAndPathInPlayAndInTheCheck) {
          "scenes/game.json: objects[0].position[1]: expected a number a double can hold, found 1e400"},
         {"hugebuild", "build.json", R"({"scenes": ["scenes/boot.json", "scenes/game.json"], "note": 1e400})",
          "build.json: note: expected a number a double can hold, found 1e400"},
+        {"clip", "anim/player_run.json", R"({"type": "AnimationClipAsset", "Data": {"tracks": [{"property": "spin"}]}})",
+         "anim/player_run.json: Data.tracks[0].property: expected position, rotation, scale, active or a component field"},
+        {"sound", "assets/audio/pick.json", R"({"type": "AudioClipAsset", "recipe": {"voices": [{"wave": "sin"}]}})",
+         "assets/audio/pick.json: recipe.voices[0].wave: expected one of sine, square, triangle, saw, noise, found"},
     };
     for (const Case& c : cases) {
         const fs::path dir = TempDir(c.name);
@@ -147,6 +151,65 @@ TEST(Program, BrokenContentIsReportedWithFileAndPathInPlayAndInTheCheck) {
         EXPECT_NE(said.find(c.message), std::string::npos) << c.name << ": " << said;
         fs::remove_all(dir);
     }
+}
+
+// Every kind of authored asset is checked before play: each broken file below is reported
+// with its file and JSON path, exactly as --check-content prints it.
+TEST(Program, CheckContentReportsEveryBrokenAssetWithFileAndPath) {
+    const std::pair<const char*, const char*> files[] = {
+        {"build.json", R"({"scenes": []})"},
+        {"anim/clip_property.json",
+         R"({"type": "AnimationClipAsset", "Data": {"tracks": [{"path": "Lid", "property": "colour", "x": {"keys": [[0, 1]]}}]}})"},
+        {"anim/clip_event.json",
+         R"({"type": "AnimationClipAsset", "Data": {"length": 1, "events": [{"time": 2, "functionName": "Drop"}]}})"},
+        {"anim/clip_empty.json", R"({"type": "AnimationClipAsset"})"},
+        {"anim/curve_order.json",
+         R"({"type": "AnimationClipAsset", "Data": {"tracks": [{"property": "position", "y": {"keys": [[0.5, 1], [0, 0]]}}]}})"},
+        {"anim/controller_clip.json",
+         R"({"type": "AnimatorControllerAsset", "Data": {"states": [{"name": "Idle", "clip": "anim/idle.json"}]}})"},
+        {"anim/controller_mode.json", R"({"type": "AnimatorControllerAsset", "Data": {
+             "parameters": [{"name": "Speed", "type": "float"}], "states": [{"name": "Idle"}, {"name": "Run"}],
+             "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"parameter": "Speed", "mode": "If", "threshold": 1}]}]}})"},
+        {"anim/controller_state.json", R"({"type": "AnimatorControllerAsset", "Data": {
+             "layers": [{"states": [{"name": "Idle"}], "transitions": [{"from": "Idle", "to": "Jump", "hasExitTime": true}]}]}})"},
+        {"assets/audio/both.json", R"({"type": "AudioClipAsset", "stream": "music/x.wav", "recipe": {"voices": [{"wave": "sine"}]}})"},
+        {"assets/audio/note.json", R"({"type": "AudioClipAsset", "recipe": {"voices": [{"wave": "sine", "notes": ["C5", "H5"]}]}})"},
+        {"assets/audio/volume.json", R"({"type": "AudioClipAsset", "recipe": {"volume": 2, "voices": [{"wave": "saw"}]}})"},
+        {"models/empty.json", R"({"type": "ModelAsset", "parts": []})"},
+        {"models/shape.json", R"({"type": "ModelAsset", "parts": [{"shape": "box"}, {"shape": "pyramid", "segments": 99}]})"},
+        {"templates/puff.json", R"({"name": "Puff", "components": [{"type": "ParticleSystem", "shape": "box",
+             "lifetime": [2, 1], "sizeOverLife": [{"t": 0.5, "value": 1}, {"t": 0.2, "value": 0}]}]})"},
+    };
+    const char* expected[] = {
+        R"(anim/clip_empty.json: expected a "Data", found nothing)",
+        "anim/clip_event.json: Data.events[0].time: expected a time within the clip's length of 1, found 2",
+        R"(anim/clip_property.json: Data.tracks[0].property: expected position, rotation, scale, active or a component field "Type.field", found "colour")",
+        R"(anim/controller_clip.json: Data.states[0].clip: expected a clip of the controller (in "clips" or in "Clips"), found "anim/idle.json")",
+        R"(anim/controller_mode.json: Data.transitions[0].conditions[0].mode: expected Greater or Less for a float parameter, found "If")",
+        R"(anim/controller_state.json: Data.layers[0].transitions[0].to: expected the name of a state in this layer, found "Jump")",
+        "anim/curve_order.json: Data.tracks[0].y.keys[1]: expected key times that do not decrease, found 0 after 0.5",
+        R"(assets/audio/both.json: expected a "recipe" or a "stream", found both)",
+        R"(assets/audio/note.json: recipe.voices[0].notes[1]: expected a note such as "C5", "F#4" or "-", found "H5")",
+        "assets/audio/volume.json: recipe.volume: expected a number from 0 to 1, found 2",
+        "models/empty.json: parts: expected at least one part, found none",
+        R"(models/shape.json: parts[1].segments: expected an int from 3 to 64, found 99)",
+        R"(models/shape.json: parts[1].shape: expected one of box, cylinder, cone, sphere, capsule, found "pyramid")",
+        R"(templates/puff.json: components[0].shape: expected one of cone, sphere, found "box")",
+        "templates/puff.json: components[0].lifetime: expected [min, max] with min <= max, both 0 or more, found [2, 1]",
+        "templates/puff.json: components[0].sizeOverLife[1].t: expected a time not below the key before (0.5), found 0.2",
+        "content has errors: 16 problem(s)",
+    };
+    const fs::path dir = TempDir("assets");
+    for (auto [rel, text] : files) {
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel) << text;
+    }
+    EXPECT_EQ(RunProgram("--check-content --content " + dir.string(), dir / "check.txt"), 1);
+    std::ifstream check(dir / "check.txt");
+    std::vector<std::string> said;
+    for (std::string line; std::getline(check, line);) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>(std::begin(expected), std::end(expected)));
+    fs::remove_all(dir);
 }
 
 }  // namespace
