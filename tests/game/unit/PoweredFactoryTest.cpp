@@ -2,6 +2,7 @@
 // a full grid stopping it with the warning shown, power sources' build areas opening by
 // level, a drop stopped midway; a power source's pump effects used in turn.
 #include "GameFixture.h"
+#include "engine/core/ValueReader.h"
 #include "engine/anim/AnimAssets.h"
 #include "engine/anim/AnimSystem.h"
 #include "engine/anim/Animator.h"
@@ -155,9 +156,8 @@ protected:
         sw::InstallAnim(*world);
         controller = std::make_unique<sw::AnimatorControllerAsset>();
         controller->SetPath("test/pump.json");
-        controller->Data = nlohmann::json::parse(R"({"states": [{"name": "Pump", "clip": {"length": 0.5, "loop": false,
-            "events": [{"time": 0.5, "functionName": "Deactive"}]}}]})");
-        controller->Loaded();
+        sw::ReadAsset(*controller, {{"Data", nlohmann::json::parse(R"({"states": [{"name": "Pump", "clip": {"length": 0.5, "loop": false,
+            "events": [{"time": 0.5, "functionName": "Deactive"}]}}]})")}});
         source = world->CreateObject("Source")->AddComponent<PowerSource>();
         for (int i = 0; i < 2; ++i) {
             sw::GameObject* go = world->CreateObject("Pump" + std::to_string(i), &source->transform());
