@@ -98,6 +98,8 @@ constexpr uint64_t kFontKey = ~uint64_t(0);
 // Bounds that overlap nothing (min beyond max).
 constexpr glm::vec4 kNothing{1e30f, 1e30f, -1e30f, -1e30f};
 uint64_t KeyOf(TextureHandle t) { return uint64_t(t.index) << 32 | t.generation; }
+// How many items of a frame are searched for an earlier group to join.
+constexpr size_t kSearched = 256;
 }  // namespace
 
 bool FrameQueue::Regroup(size_t count) {
@@ -105,10 +107,15 @@ bool FrameQueue::Regroup(size_t count) {
     groupKey_.clear();
     for (size_t i = 0; i < count; ++i) {
         // An item may join an earlier group of its texture as long as no item drawn in a
-        // later group lies under it: that item would then be drawn over it.
-        int32_t lowest = 0;
-        for (size_t j = 0; j < i; ++j)
-            if (Overlap(bounds_[j], bounds_[i])) lowest = std::max(lowest, group_[j]);
+        // later group lies under it: that item would then be drawn over it. Past the first
+        // kSearched items the search would cost more than the draws it saves: they may only
+        // join the last group, which keeps their order.
+        int32_t lowest = groupKey_.empty() ? 0 : int32_t(groupKey_.size()) - 1;
+        if (i < kSearched) {
+            lowest = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (Overlap(bounds_[j], bounds_[i])) lowest = std::max(lowest, group_[j]);
+        }
         int32_t group = -1;
         for (int32_t g = int32_t(groupKey_.size()) - 1; g >= lowest; --g)
             if (groupKey_[size_t(g)] == keys_[i]) {
