@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/items/Item.h"
 #include "game/items/PlayerController.h"
 #include "game/production/Agent.h"
+#include "game/items/ItemSpawner.h"
 #include "game/production/FactoryContainer.h"
+#include "game/production/Factory_gift2.h"
+#include "game/progression/Sleigh.h"
 #include "game/spending/SpendArea.h"
+#include "game/spending/UpgradeArea.h"
 
 namespace {
 
@@ -29,7 +34,14 @@ int32_t Need(const SpendArea& area, ItemType t) {
     return std::max(0, it->second - area.InFlight(t));
 }
 
-bool IsOpen(const SpendArea& area) { return area.isActiveAndEnabled() && !area.HasBuilt(); }
+// Shown and still counting something: an area is paid when its last count reaches zero.
+// (Asking the store whether it was built spells out its key, which the frame need not.)
+bool IsOpen(const SpendArea& area) {
+    if (!area.isActiveAndEnabled()) return false;
+    for (const auto& [type, count] : *area.RequiredItems_dict)
+        if (count > 0) return true;
+    return false;
+}
 
 // An item lying free for a carrier to pick: on a grid, a plant or the start heap.
 bool IsPickable(const Item& item) {
@@ -53,20 +65,29 @@ struct Nearest {
     }
 };
 
-// Carried items that an open area wants: stand in the nearest such area.
+// Carried items that an open area wants: stand in the area nearest to being paid (what
+// is cheap to finish is bought first, so power sources and the greenhouse come before
+// the research rungs), the nearest of equals; the level's goal only when no other area
+// takes the pile, since paying it ends the level.
 bool PayArea(const GoalScene& s, Goal& g) {
-    Nearest n{s};
+    const GoalScene::Area* best = nullptr;
+    auto rank = [&s](const GoalScene::Area& a) {
+        int32_t left = 0;
+        for (int32_t n : a.need) left += n;
+        return std::tuple(a.endsLevel, left, FlatDistance(s.from, a.position));
+    };
     for (const GoalScene::Area& a : s.areas) {
+        if (s.avoid && a.target == s.avoid) continue;
         bool takes = false;
         for (ItemType t : kItemTypes) takes = takes || (s.carried[Index(t)] > 0 && a.need[Index(t)] > 0);
-        if (takes && n.Offer(a.target, a.position)) {
-            g.action = Goal::Action::HandOver;
-            g.position = a.position;
-            g.reach = 1.0f;  // well inside the patch
-            g.target = a.target;
-        }
+        if (takes && (!best || rank(a) < rank(*best))) best = &a;
     }
-    return n.found;
+    if (!best) return false;
+    g.action = Goal::Action::HandOver;
+    g.position = best->position;
+    g.reach = 1.0f;  // well inside the patch
+    g.target = best->target;
+    return true;
 }
 
 // Food on the pile and a worker asking for it: stand by the nearest hungry worker.
@@ -101,11 +122,12 @@ bool PickWanted(const GoalScene& s, Goal& g) {
     return n.found;
 }
 
-// Room in a factory's container and its kind on the pile: stand in the nearest.
+// A factory's container short of what its product is wanted for, and its kind on the
+// pile: stand in the nearest.
 bool FillContainer(const GoalScene& s, Goal& g) {
     Nearest n{s};
     for (const GoalScene::Container& c : s.containers) {
-        if (c.room <= 0 || s.carried[Index(c.type)] == 0) continue;
+        if (s.carried[Index(c.type)] == 0 || s.ContainerWants(c) <= 0) continue;
         if (n.Offer(c.target, c.position)) {
             g.action = Goal::Action::HandOver;
             g.position = c.position;
@@ -117,23 +139,38 @@ bool FillContainer(const GoalScene& s, Goal& g) {
 }
 
 // Tried in order: a hungry worker first (a tired one stops the factory), then fill the
-// pile with what is wanted, then hand it over; a pile is never topped up with what
-// nobody waits for.
+// pile with what is wanted, then hand it over: to a container first, whose factory takes
+// time to turn it into what an area waits for, then to the areas. A pile is never topped
+// up with what nobody waits for.
 constexpr NextGoal::Kind kKinds[] = {
     {"feed worker", &FeedWorker},
     {"pick wanted", &PickWanted},
-    {"pay area", &PayArea},
     {"fill container", &FillContainer},
+    {"pay area", &PayArea},
 };
 
 }  // namespace
 
-ItemCounts GoalScene::Wanted() const {
+namespace {
+// What the areas and the hungry workers want.
+ItemCounts PlaceNeeds(const GoalScene& s) {
     ItemCounts w{};
-    for (const Area& a : areas)
+    for (const GoalScene::Area& a : s.areas)
         for (ItemType t : kItemTypes) w[Index(t)] += a.need[Index(t)];
-    w[Index(ItemType::Food)] += static_cast<int32_t>(hungry.size());
-    for (const Container& c : containers) w[Index(c.type)] += std::max(0, c.room);
+    w[Index(ItemType::Food)] += static_cast<int32_t>(s.hungry.size());
+    return w;
+}
+}  // namespace
+
+int32_t GoalScene::ContainerWants(const Container& c) const {
+    int32_t have = carried[Index(c.makes)] + c.count;
+    for (const Loose& it : items) have += it.type == c.makes ? 1 : 0;
+    return std::clamp(PlaceNeeds(*this)[Index(c.makes)] - have, 0, std::max(0, c.room));
+}
+
+ItemCounts GoalScene::Wanted() const {
+    ItemCounts w = PlaceNeeds(*this);
+    for (const Container& c : containers) w[Index(c.type)] += ContainerWants(c);
     return w;
 }
 
@@ -167,22 +204,30 @@ void NextGoal::Gather(sw::World& world) {
     for (ItemType t : kItemTypes) s.carried[Index(t)] = player->ItemCount(t);
     areas_.clear();
     world.FindObjectsOfType(areas_);
+    const Sleigh* sleigh = Sleigh::Instance.Get();
+    const SpendArea* goal = sleigh ? sleigh->TargetArea.Get() : nullptr;
     for (SpendArea* a : areas_) {
         if (!IsOpen(*a)) continue;
         GoalScene::Area& e = s.areas.emplace_back();
         e.target = &a->gameObject();
         e.position = a->transform().position();
+        e.endsLevel = a == goal;
         for (ItemType t : kItemTypes) e.need[Index(t)] = Need(*a, t);
     }
     agents_.clear();
     world.FindObjectsOfType(agents_);
     for (Agent* a : agents_)
         if (a->IsInQueue()) s.hungry.push_back({&a->gameObject(), a->transform().position()});
-    containers_.clear();
-    world.FindObjectsOfType(containers_);
-    for (FactoryContainer* c : containers_)
-        if (c->isActiveAndEnabled())
-            s.containers.push_back({&c->gameObject(), c->transform().position(), c->Type, c->MaxAmount - c->Count()});
+    factories_.clear();
+    world.FindObjectsOfType(factories_);
+    for (Factory_gift2* f : factories_) {
+        FactoryContainer* c = f->Container.Get();
+        const ItemSpawner* out = f->Spawner.Get();
+        const Item* product = out ? out->TargetItem.Get() : nullptr;
+        if (!c || !c->isActiveAndEnabled() || !product) continue;
+        s.containers.push_back(
+            {&c->gameObject(), c->transform().position(), c->Type, c->MaxAmount - c->Count(), product->Type, c->Count()});
+    }
     items_.clear();
     world.FindObjectsOfType(items_);
     for (Item* it : items_)

@@ -22,7 +22,7 @@ class GameObject;
 class SpendArea;
 class Agent;
 class Item;
-class FactoryContainer;
+class Factory_gift2;
 
 struct Goal {
     enum class Action {
@@ -45,6 +45,7 @@ struct GoalScene {
         sw::Ref<sw::GameObject> target;
         Vec3 position{0.0f};
         ItemCounts need{};  // what its table still counts, less what is already on its way
+        bool endsLevel = false;  // the sleigh's: paying it in full ends the level
     };
     struct Worker {  // a worker in the hungry queue
         sw::Ref<sw::GameObject> target;
@@ -55,11 +56,13 @@ struct GoalScene {
         Vec3 position{0.0f};
         ItemType type = ItemType::Gift1;
     };
-    struct Container {  // an active factory container
+    struct Container {  // the container of a running factory
         sw::Ref<sw::GameObject> target;
         Vec3 position{0.0f};
-        ItemType type = ItemType::Gift1;
-        int32_t room = 0;  // items it still takes
+        ItemType type = ItemType::Gift1;   // what it takes
+        int32_t room = 0;                  // items it still takes
+        ItemType makes = ItemType::Gift2;  // what its factory turns them into
+        int32_t count = 0;                 // items in it, each still to become one of `makes`
     };
 
     bool hasPlayer = false;
@@ -74,6 +77,11 @@ struct GoalScene {
 
     // Items still wanted by the places that take them, beyond what is already flying there.
     ItemCounts Wanted() const;
+    // How many more of its kind a container should get: as many as its product is still
+    // short of what the areas and workers want, once what is carried, what lies free and
+    // what the container already holds are counted; never more than its room. A product
+    // nobody waits for is not worth a gift.
+    int32_t ContainerWants(const Container& c) const;
 };
 
 class NextGoal {
@@ -102,5 +110,5 @@ private:
     std::vector<SpendArea*> areas_;
     std::vector<Agent*> agents_;
     std::vector<Item*> items_;
-    std::vector<FactoryContainer*> containers_;
+    std::vector<Factory_gift2*> factories_;
 };

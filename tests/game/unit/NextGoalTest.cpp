@@ -36,6 +36,11 @@ public:
         scene.areas.push_back({Object(name, x), At(x), need});
         return *this;
     }
+    // The sleigh's area: paying it ends the level.
+    SceneWriter& Sleigh(float x, ItemCounts need) {
+        scene.areas.push_back({Object("Sleigh", x), At(x), need, true});
+        return *this;
+    }
     SceneWriter& Hungry(const char* name, float x) {
         scene.hungry.push_back({Object(name, x), At(x)});
         return *this;
@@ -44,8 +49,9 @@ public:
         scene.items.push_back({Object(name, x), At(x), t});
         return *this;
     }
-    SceneWriter& Container(const char* name, float x, ItemType t, int32_t room) {
-        scene.containers.push_back({Object(name, x), At(x), t, room});
+    // A container taking `t` for a factory that makes Gift2.
+    SceneWriter& Container(const char* name, float x, ItemType t, int32_t room, int32_t inside = 0) {
+        scene.containers.push_back({Object(name, x), At(x), t, room, G2, inside});
         return *this;
     }
     SceneWriter& Avoid(const char* name) {
@@ -107,19 +113,32 @@ protected:
     }
 };
 
-TEST_F(NextGoalRows, PayAreaStandsInTheNearestAreaThatTakesSomethingCarried) {
+TEST_F(NextGoalRows, PayAreaStandsInTheAreaNearestToPaidThatTakesSomethingCarried) {
     Check({
-        {"nearest of two", "pay area",
-         [](SceneWriter& w) { w.Carry(G1, 3).Area("Far", 9, Counts({{G1, 5}})).Area("Near", -4, Counts({{G1, 2}})); }, "Near"},
-        {"a nearer area wants only what is not carried", "pay area",
-         [](SceneWriter& w) { w.Carry(G1, 3).Area("Wrapped", 2, Counts({{G2, 4}})).Area("Plain", 7, Counts({{G1, 1}})); },
+        {"the one with least left, though farther", "pay area",
+         [](SceneWriter& w) { w.Carry(G1, 3).Area("Near", 2, Counts({{G1, 9}})).Area("Cheap", -12, Counts({{G1, 4}})); },
+         "Cheap"},
+        {"least left counts every kind", "pay area",
+         [](SceneWriter& w) {
+             w.Carry(G1, 3).Area("Mixed", 2, Counts({{G1, 3}, {G2, 4}})).Area("Plain", 9, Counts({{G1, 6}}));
+         },
+         "Plain"},
+        {"equal: the nearest", "pay area",
+         [](SceneWriter& w) { w.Carry(G1, 3).Area("Far", 9, Counts({{G1, 5}})).Area("Near", -4, Counts({{G1, 5}})); }, "Near"},
+        {"a cheaper area wants only what is not carried", "pay area",
+         [](SceneWriter& w) { w.Carry(G1, 3).Area("Wrapped", 2, Counts({{G2, 1}})).Area("Plain", 7, Counts({{G1, 8}})); },
          "Plain"},
         {"a second kind carried is enough", "pay area",
          [](SceneWriter& w) { w.Carry(G1, 2).Carry(Gold, 1).Area("Research", 5, Counts({{Gold, 3}})); }, "Research"},
+        {"the sleigh last, though nearer and cheaper", "pay area",
+         [](SceneWriter& w) { w.Carry(G1, 3).Sleigh(1, Counts({{G1, 2}})).Area("Site", 9, Counts({{G1, 20}})); }, "Site"},
+        {"the sleigh once no other area takes the pile", "pay area",
+         [](SceneWriter& w) { w.Carry(G1, 3).Sleigh(9, Counts({{G1, 20}})).Area("Wrapped", 2, Counts({{G2, 2}})); },
+         "Sleigh"},
         {"nothing carried", "pay area", [](SceneWriter& w) { w.Area("Open", 3, Counts({{G1, 5}})); }, nullptr},
         {"what is owed is already flying in", "pay area",
          [](SceneWriter& w) { w.Carry(G1, 4).Area("Paid", 3, Counts({})); }, nullptr},
-        {"the nearest is passed over", "pay area",
+        {"the chosen one is passed over", "pay area",
          [](SceneWriter& w) {
              w.Carry(G1, 4).Area("Near", 1, Counts({{G1, 2}})).Area("Other", 8, Counts({{G1, 2}})).Avoid("Near");
          },
@@ -162,10 +181,19 @@ TEST_F(NextGoalRows, PickWantedWalksOverTheNearestItemSomethingStillWaitsFor) {
          "Plain", kPick},
         {"a hungry worker wants food", "pick wanted",
          [](SceneWriter& w) { w.Hungry("Worker", 10).Loose("Apple", 5, Food).Loose("Plain", 2, G1); }, "Apple", kPick},
-        {"a container wants its kind while it has room", "pick wanted",
-         [](SceneWriter& w) { w.Container("Hopper", 10, G1, 3).Loose("Plain", 2, G1); }, "Plain", kPick},
+        {"a container wants its kind while its product is wanted", "pick wanted",
+         [](SceneWriter& w) { w.Area("Sleigh", 20, Counts({{G2, 2}})).Container("Hopper", 10, G1, 3).Loose("Plain", 2, G1); },
+         "Plain", kPick},
         {"a full container wants nothing", "pick wanted",
-         [](SceneWriter& w) { w.Container("Hopper", 10, G1, 0).Loose("Plain", 2, G1); }, nullptr},
+         [](SceneWriter& w) { w.Area("Sleigh", 20, Counts({{G2, 2}})).Container("Hopper", 10, G1, 0).Loose("Plain", 2, G1); },
+         nullptr},
+        {"a container whose product nobody waits for wants nothing", "pick wanted",
+         [](SceneWriter& w) { w.Container("Hopper", 10, G1, 5).Loose("Plain", 2, G1); }, nullptr},
+        {"a container wants no more than its product is short", "pick wanted",
+         [](SceneWriter& w) {
+             w.Carry(G1, 1).Area("Sleigh", 20, Counts({{G2, 3}})).Container("Hopper", 10, G1, 9, 2).Loose("Plain", 2, G1);
+         },
+         nullptr},
         {"nothing is wanted", "pick wanted", [](SceneWriter& w) { w.Loose("Plain", 2, G1); }, nullptr},
         {"the nearest is passed over", "pick wanted",
          [](SceneWriter& w) {
@@ -175,23 +203,36 @@ TEST_F(NextGoalRows, PickWantedWalksOverTheNearestItemSomethingStillWaitsFor) {
     });
 }
 
-TEST_F(NextGoalRows, FillContainerStandsInTheNearestContainerWithRoomForWhatIsCarried) {
+TEST_F(NextGoalRows, FillContainerFeedsTheNearestContainerWhoseProductIsStillShort) {
+    // The sleigh waits for five wrapped gifts; the containers' factories make them.
+    auto sleigh = [](SceneWriter& w) -> SceneWriter& { return w.Carry(G1, 4).Area("Sleigh", 30, Counts({{G2, 5}})); };
     Check({
         {"nearest of two", "fill container",
-         [](SceneWriter& w) { w.Carry(G1, 4).Container("Far", 15, G1, 5).Container("Near", -3, G1, 1); }, "Near"},
+         [&](SceneWriter& w) { sleigh(w).Container("Far", 15, G1, 5).Container("Near", -3, G1, 1); }, "Near"},
         {"a nearer one takes another kind", "fill container",
-         [](SceneWriter& w) { w.Carry(G1, 4).Container("Wrapped", 2, G2, 5).Container("Plain", 8, G1, 5); }, "Plain"},
-        {"full", "fill container", [](SceneWriter& w) { w.Carry(G1, 4).Container("Hopper", 3, G1, 0); }, nullptr},
+         [&](SceneWriter& w) { sleigh(w).Container("Food", 2, Food, 5).Container("Plain", 8, G1, 5); }, "Plain"},
+        {"full", "fill container", [&](SceneWriter& w) { sleigh(w).Container("Hopper", 3, G1, 0); }, nullptr},
         {"its kind not carried", "fill container",
-         [](SceneWriter& w) { w.Carry(G2, 4).Container("Hopper", 3, G1, 5); }, nullptr},
+         [](SceneWriter& w) { w.Carry(G2, 4).Area("Sleigh", 30, Counts({{G2, 5}})).Container("Hopper", 3, G1, 5); }, nullptr},
+        {"nobody waits for its product", "fill container",
+         [](SceneWriter& w) { w.Carry(G1, 4).Area("Site", 30, Counts({{G1, 5}})).Container("Hopper", 3, G1, 5); }, nullptr},
+        {"what it holds covers the need", "fill container",
+         [&](SceneWriter& w) { sleigh(w).Container("Hopper", 3, G1, 5, 5); }, nullptr},
+        {"what lies free and is carried covers the need", "fill container",
+         [&](SceneWriter& w) {
+             sleigh(w).Carry(G2, 2).Loose("Wrapped", 9, G2).Loose("Wrapped2", 9.5f, G2).Container("Hopper", 3, G1, 5, 1);
+         },
+         nullptr},
+        {"one still short", "fill container",
+         [&](SceneWriter& w) { sleigh(w).Carry(G2, 2).Loose("Wrapped", 9, G2).Container("Hopper", 3, G1, 5, 1); }, "Hopper"},
         {"the nearest is passed over", "fill container",
-         [](SceneWriter& w) { w.Carry(G1, 4).Container("Near", 1, G1, 5).Container("Other", 4, G1, 5).Avoid("Near"); },
-         "Other"},
+         [&](SceneWriter& w) { sleigh(w).Container("Near", 1, G1, 5).Container("Other", 4, G1, 5).Avoid("Near"); }, "Other"},
     });
 }
 
 // The rows are tried in order: a hungry worker comes first, the pile is filled with what
-// is wanted before it is handed over, and a container is served last.
+// is wanted before it is handed over, and a container short of its product is served
+// before the areas.
 TEST_F(NextGoalRows, TheTableTriesItsRowsInOrder) {
     struct OrderCase {
         const char* what;
@@ -209,11 +250,14 @@ TEST_F(NextGoalRows, TheTableTriesItsRowsInOrder) {
         {"paying once the pile holds all that is wanted",
          [](SceneWriter& w) { w.Carry(G1, 3).Area("Site", 9, Counts({{G1, 3}})).Loose("Plain", 1, G1); }, "pay area",
          "Site"},
-        {"an area before a container",
+        {"a container short of its product before an area",
+         [](SceneWriter& w) {
+             w.PileFull().Carry(G1, 3).Area("Site", 1, Counts({{G1, 1}, {G2, 2}})).Container("Hopper", 9, G1, 4);
+         },
+         "fill container", "Hopper"},
+        {"an area when nobody waits for the container's product",
          [](SceneWriter& w) { w.PileFull().Carry(G1, 3).Area("Site", 9, Counts({{G1, 1}})).Container("Hopper", 1, G1, 4); },
          "pay area", "Site"},
-        {"a container when no area takes the pile",
-         [](SceneWriter& w) { w.PileFull().Carry(G1, 3).Container("Hopper", 1, G1, 4); }, "fill container", "Hopper"},
         {"nothing to do", [](SceneWriter& w) { w.Carry(G2, 3).Loose("Plain", 1, G1); }, nullptr},
         {"no player", [](SceneWriter& w) {
              w.Carry(G1, 3).Area("Site", 1, Counts({{G1, 3}}));
