@@ -8,15 +8,16 @@
 SW_DEFINE_TYPE(Factory_gift2)
 
 namespace {
+// The factory's name is only spelled out for the error: the rate is read every frame.
 template <class T>
-const T& AtLevel(const std::vector<T>& table, int32_t level, const std::string& who, const char* what) {
+const T& AtLevel(const std::vector<T>& table, int32_t level, const sw::Component& who, const char* what) {
     if (level < 0 || static_cast<size_t>(level) >= table.size())
-        throw sw::GameError(who + ": no " + what + " authored for level " + std::to_string(level));
+        throw sw::GameError(who.Label() + ": no " + what + " authored for level " + std::to_string(level));
     return table[static_cast<size_t>(level)];
 }
 }  // namespace
 
-float Factory_gift2::SpawnRate() const { return AtLevel(SpawnRates, CurrentLevel, Label(), "SpawnRates"); }
+float Factory_gift2::SpawnRate() const { return AtLevel(SpawnRates, CurrentLevel, *this, "SpawnRates"); }
 
 void Factory_gift2::Unlock(bool Active) {
     gameObject().SetActive(Active);
@@ -35,8 +36,8 @@ void Factory_gift2::SetLevel(int32_t Level) {
     FactoryContainer* container = Container.Get();
     ItemSpawner* spawner = Spawner.Get();
     if (!container || !spawner) throw sw::GameError(Label() + " needs its container and its output grid");
-    container->SetMaxAmount(AtLevel(ContainerMax, Level, Label(), "ContainerMax"));
-    spawner->SetMaxIndex(AtLevel(StorageMax, Level, Label(), "StorageMax"));
+    container->SetMaxAmount(AtLevel(ContainerMax, Level, *this, "ContainerMax"));
+    spawner->SetMaxIndex(AtLevel(StorageMax, Level, *this, "StorageMax"));
 }
 
 void Factory_gift2::Update() {

@@ -1,0 +1,293 @@
+// The last level's yard with everything built and running: every research rung bought,
+// every building and power source up, workers pumping and eating, bots fetching food,
+// both factories producing, particles, and the player (the built-in autoplay, through the
+// finger) walking between the grids and the sleigh and handing gifts over. The sleigh's
+// cost is topped up so that the level never ends.
+//
+// The yard is played up once per process from a store that holds level 7 with every
+// rung of its research cap bought, until nothing but the sleigh is left open; the game
+// then saves as it does at quit, and every case starts from a copy of that save.
+// Headless: simulation time per frame (mean and 99th percentile) and heap allocations
+// per frame. On the offscreen GL driver at 540x960: draw calls per frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/Content.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/store/StoreSystem.h"
+#include "game/GameSetup.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/bots/Bot.h"
+#include "game/core/LevelLoad.h"
+#include "game/items/Item.h"
+#include "game/items/PlayerController.h"
+#include "game/production/Agent.h"
+#include "game/progression/ResearchStation.h"
+#include "game/progression/Sleigh.h"
+#include "game/spending/SpendArea.h"
+#include "game/spending/UpgradeArea.h"
+#include "support/AllocCounter.h"
+#include "support/MinTime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int32_t kLastLevel = 7;
+
+sw::EngineOptions Options(const fs::path& dataDir, bool headless) {
+    sw::RegisterEngineTypes();
+    RegisterGameTypes();
+    ResetGameStatics();
+    sw::EngineOptions o;
+    o.headless = headless;
+    o.dataDir = dataDir.string();
+    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
+    return o;
+}
+
+SpendArea* SleighArea() {
+    Sleigh* s = Sleigh::Instance.Get();
+    return s ? s->TargetArea.Get() : nullptr;
+}
+
+// Keeps the sleigh asking, so the level goes on; returns what it was paid since the last call.
+int32_t TopUpSleigh(int32_t& owedBefore) {
+    SpendArea* a = SleighArea();
+    if (!a || !a->isActiveAndEnabled()) return 0;
+    int32_t owed = 0;
+    for (auto& [type, count] : *a->RequiredItems_dict) {
+        if (count < 40) count += 200;
+        owed += count;
+    }
+    const int32_t paid = std::max(0, owedBefore - owed);
+    owedBefore = owed;
+    return paid > 150 ? 0 : paid;  // a top-up is not a payment
+}
+
+// Open spend areas other than the sleigh's: what is still to build or buy.
+int OpenAreasButTheSleigh(sw::World& w, std::string* names = nullptr) {
+    std::vector<SpendArea*> areas;
+    w.FindObjectsOfType(areas);
+    int open = 0;
+    for (SpendArea* a : areas) {
+        if (a == SleighArea() || !a->isActiveAndEnabled() || a->HasBuilt()) continue;
+        ++open;
+        if (names) *names += " " + a->transform().Path();
+    }
+    return open;
+}
+
+// The finger's part of a frame, as the engine does it before stepping the world: the
+// input of the frame begins, then autoplay touches, drags or lifts.
+void Finger(sw::World& w, AutoPlayer& player) {
+    if (auto* input = w.Service<sw::InputState>()) input->BeginFrame();
+    player.Step(w);
+}
+
+// A store at the start of level 7 with every rung of its research cap bought.
+void StartAtTheLastLevel(sw::World& w) {
+    sw::Content* content = w.Service<sw::Content>();
+    const sw::GameObject* t = content->Template("templates/progression/research_station.json");
+    const ResearchStation* station = t ? t->GetComponent<ResearchStation>() : nullptr;
+    sw::StoreSystem* stores = w.Service<sw::StoreSystem>();
+    if (!stores) return;
+    stores->store().SetInt(LevelLoad::LevelKey, kLastLevel);
+    if (station && static_cast<int32_t>(station->LevelCaps.size()) > kLastLevel)
+        stores->store().SetInt(ResearchStation::LevelKey, station->LevelCaps[kLastLevel]);
+}
+
+// Plays the yard up once; the path of the save, or empty with the reason in `why`.
+const fs::path& PreparedSave(std::string& why) {
+    static const fs::path dir = fs::temp_directory_path() / "sleighworks-bench-level7-save";
+    static std::string failure;
+    static bool done = false;
+    if (done) {
+        why = failure;
+        return dir;
+    }
+    done = true;
+    fs::remove_all(dir);
+    sw::Engine engine(Options(dir, true));
+    engine.afterInit = StartAtTheLastLevel;
+    if (!engine.Init() || !engine.world().Service<sw::Content>()->LoadSceneByIndex(0)) {
+        why = failure = "the game did not start";
+        return dir;
+    }
+    sw::World& w = engine.world();
+    w.clock().timeScale = sw::Engine::kMaxStepSpeed;
+    AutoPlayer player;
+    int32_t owed = 0;
+    double settledSince = -1.0;
+    while (w.clock().time < 4000.0) {
+        TopUpSleigh(owed);
+        Finger(w, player);
+        w.Step(kFrame);
+        const SpendArea* sleigh = SleighArea();
+        const bool settled = PlayerController::Instance && sleigh && sleigh->isActiveAndEnabled() && OpenAreasButTheSleigh(w) == 0;
+        if (!settled) settledSince = -1.0;
+        else if (settledSince < 0.0) settledSince = w.clock().time;
+        else if (w.clock().time - settledSince > 20.0) break;
+    }
+    if (LevelLoad::CurrentLevel != kLastLevel || settledSince < 0.0)
+    {
+        std::string open;
+        OpenAreasButTheSleigh(w, &open);
+        failure = "the yard was not built up in 4000 game seconds (level " + std::to_string(LevelLoad::CurrentLevel) +
+                  ", still open:" + open + ")";
+    }
+    w.NotifyQuit();  // the game saves as it does at quit
+    why = failure;
+    return dir;
+}
+
+// The prepared yard, loaded on a copy of its save; null with the benchmark told why.
+std::unique_ptr<sw::Engine> OpenYard(benchmark::State& state, bool headless, const char* name) {
+    std::string why;
+    const fs::path& save = PreparedSave(why);
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return nullptr;
+    }
+    const fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::copy(save, dir, fs::copy_options::recursive);
+    if (!headless) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    auto engine = std::make_unique<sw::Engine>(Options(dir, headless));
+    if (!engine->Init() || !engine->world().Service<sw::Content>()->LoadSceneByIndex(0)) {
+        state.SkipWithError(headless ? "the game did not start" : "the game did not start (no offscreen GL context?)");
+        return nullptr;
+    }
+    return engine;
+}
+
+struct Yard {
+    int workers = 0, bots = 0, itemsLying = 0, particleSystems = 0, particles = 0;
+};
+
+Yard Count(sw::World& w) {
+    Yard y;
+    std::vector<Agent*> agents;
+    w.FindObjectsOfType(agents);
+    y.workers = static_cast<int>(agents.size());
+    std::vector<Bot*> bots;
+    w.FindObjectsOfType(bots);
+    y.bots = static_cast<int>(bots.size());
+    std::vector<Item*> items;
+    w.FindObjectsOfType(items);
+    y.itemsLying = static_cast<int>(std::count_if(items.begin(), items.end(), [](Item* i) { return i->gameObject().CompareTag("Item"); }));
+    std::vector<sw::ParticleSystem*> ps;
+    w.FindObjectsOfType(ps);
+    for (sw::ParticleSystem* p : ps) {
+        if (!p->IsAlive()) continue;
+        ++y.particleSystems;
+        y.particles += p->particleCount();
+    }
+    return y;
+}
+
+void Level7(benchmark::State& state, bool headless) {
+    std::unique_ptr<sw::Engine> engine = OpenYard(state, headless, headless ? "sleighworks-bench-level7" : "sleighworks-bench-level7-gl");
+    if (!engine) return;
+    sw::World& w = engine->world();
+    AutoPlayer player;
+    int32_t owed = 0;
+    // Loaded, replayed and playing: the workers walk back to their posts and the pools fill
+    // (a smoke run only checks that the yard comes back).
+    const int warm = std::getenv("SW_BENCH_SMOKE") ? 60 : headless ? 60 * 60 : 60 * 3;
+    for (int i = 0; i < warm; ++i) {
+        TopUpSleigh(owed);
+        Finger(w, player);
+        w.Step(kFrame);
+    }
+    if (LevelLoad::CurrentLevel != kLastLevel || OpenAreasButTheSleigh(w) != 0 || !PlayerController::Instance) {
+        state.SkipWithError("the saved yard did not come back built up");
+        return;
+    }
+    sw::Renderer& renderer = *w.Service<sw::Renderer>();
+    std::vector<double> times, sims;
+    times.reserve(1 << 16);
+    sims.reserve(1 << 16);
+    long long allocs = 0, playerAllocs = 0;
+    int32_t handedOver = 0, maxDrawCalls = 0;
+    float walked = 0.0f;
+    Vec3 at = PlayerController::Instance->transform().position();
+    const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;  // AllocTrap() on the game's allocations
+    for (auto _ : state) {
+        handedOver += TopUpSleigh(owed);
+        const long long beforePlayer = AllocCount();
+        Finger(w, player);  // input for the frame, not part of the game's own work
+        const long long before = AllocCount();
+        playerAllocs += before - beforePlayer;
+        ArmAllocTrap(trap);
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Step(kFrame);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ArmAllocTrap(false);
+        allocs += AllocCount() - before;
+        if (times.size() < times.capacity()) {
+            times.push_back(s * 1e9);
+            sims.push_back(std::max(0.0, s - w.lastRenderSeconds()) * 1e9);
+        }
+        maxDrawCalls = std::max<int32_t>(maxDrawCalls, renderer.Stats().draw_calls);
+        const Vec3 now = PlayerController::Instance->transform().position();
+        walked += glm::length(now - at);
+        at = now;
+    }
+    const Yard y = Count(w);
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double t : v) sum += t;
+        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    };
+    auto p99 = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
+    state.counters["ns_per_frame"] = mean(times);
+    state.counters["p99_ns"] = p99(times);
+    state.counters["sim_ns_per_frame"] = mean(sims);  // without drawing
+    state.counters["sim_p99_ns"] = p99(sims);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    state.counters["autoplay_allocs_per_frame"] = static_cast<double>(playerAllocs) / static_cast<double>(state.iterations());
+    state.counters["draw_calls_max"] = maxDrawCalls;
+    state.counters["triangles"] = renderer.Stats().triangles;
+    state.counters["workers"] = y.workers;
+    state.counters["bots"] = y.bots;
+    state.counters["items_lying"] = y.itemsLying;
+    state.counters["particle_systems_alive"] = y.particleSystems;
+    state.counters["particles"] = y.particles;
+    if (sw::StoreSystem* stores = w.Service<sw::StoreSystem>())
+        state.counters["research_level"] = stores->store().GetInt(ResearchStation::LevelKey, 0);
+    state.counters["handed_to_sleigh"] = handedOver;
+    state.counters["metres_walked"] = walked;
+    engine.reset();
+    ResetGameStatics();
+}
+
+void BM_Level7YardHeadless(benchmark::State& state) { Level7(state, true); }
+BENCHMARK(BM_Level7YardHeadless)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(3.0));
+
+void BM_Level7YardGl(benchmark::State& state) { Level7(state, false); }
+BENCHMARK(BM_Level7YardGl)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0))->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
