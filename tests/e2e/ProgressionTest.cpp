@@ -154,7 +154,11 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     Seed([](sw::SettingsStore& s) {
         s.SetInt("Level_", 1);
         s.SetInt(kFactoryArea, 1);
+        // Part of the sleigh's cost paid before the save; the pile holds the rest.
+        s.SetInt(std::string(kSleighArea) + "1Gift1", 30);
+        s.SetInt(std::string(kSleighArea) + "1Gift2", 10);
         s.SetInt("Player_Storage_Gift1", 30);
+        s.SetInt("Player_Storage_Gift2", 10);
         s.SetInt("UpgradeLevel", 1);
         PrefsCodec::SetIntArray(s, "FocuesBuildings", {static_cast<int32_t>(BuildingType::ResearchStation)});
     });
