@@ -152,24 +152,36 @@ constexpr NextGoal::Kind kKinds[] = {
 }  // namespace
 
 namespace {
-// What the areas and the hungry workers want.
-ItemCounts PlaceNeeds(const GoalScene& s) {
+// What the areas and the hungry workers want; the level's goal only when asked.
+ItemCounts PlaceNeeds(const GoalScene& s, bool withGoal) {
     ItemCounts w{};
     for (const GoalScene::Area& a : s.areas)
-        for (ItemType t : kItemTypes) w[Index(t)] += a.need[Index(t)];
+        if (withGoal || !a.endsLevel)
+            for (ItemType t : kItemTypes) w[Index(t)] += a.need[Index(t)];
     w[Index(ItemType::Food)] += static_cast<int32_t>(s.hungry.size());
     return w;
+}
+
+bool OnlyTheGoalIsOpen(const GoalScene& s) {
+    for (const GoalScene::Area& a : s.areas)
+        if (!a.endsLevel)
+            for (int32_t n : a.need)
+                if (n > 0) return false;
+    return true;
 }
 }  // namespace
 
 int32_t GoalScene::ContainerWants(const Container& c) const {
+    // The sleigh is paid last, and so is what is made for it: while another area is
+    // open, the container's gifts go there instead.
     int32_t have = carried[Index(c.makes)] + c.count;
     for (const Loose& it : items) have += it.type == c.makes ? 1 : 0;
-    return std::clamp(PlaceNeeds(*this)[Index(c.makes)] - have, 0, std::max(0, c.room));
+    const int32_t wanted = PlaceNeeds(*this, OnlyTheGoalIsOpen(*this))[Index(c.makes)];
+    return std::clamp(wanted - have, 0, std::max(0, c.room));
 }
 
 ItemCounts GoalScene::Wanted() const {
-    ItemCounts w = PlaceNeeds(*this);
+    ItemCounts w = PlaceNeeds(*this, true);
     for (const Container& c : containers) w[Index(c.type)] += ContainerWants(c);
     return w;
 }

@@ -78,9 +78,10 @@ struct GoalScene {
     // Items still wanted by the places that take them, beyond what is already flying there.
     ItemCounts Wanted() const;
     // How many more of its kind a container should get: as many as its product is still
-    // short of what the areas and workers want, once what is carried, what lies free and
-    // what the container already holds are counted; never more than its room. A product
-    // nobody waits for is not worth a gift.
+    // short of what the areas and workers want (the sleigh's wants only once no other
+    // area is open), once what is carried, what lies free and what the container already
+    // holds are counted; never more than its room. A product nobody waits for is not
+    // worth a gift.
     int32_t ContainerWants(const Container& c) const;
 };
 

@@ -223,6 +223,13 @@ TEST_F(NextGoalRows, FillContainerFeedsTheNearestContainerWhoseProductIsStillSho
              sleigh(w).Carry(G2, 2).Loose("Wrapped", 9, G2).Loose("Wrapped2", 9.5f, G2).Container("Hopper", 3, G1, 5, 1);
          },
          nullptr},
+        {"the sleigh's wants wait while another area is open", "fill container",
+         [](SceneWriter& w) {
+             w.Carry(G1, 4).Sleigh(30, Counts({{G2, 5}})).Area("Site", 9, Counts({{G1, 20}})).Container("Hopper", 3, G1, 5);
+         },
+         nullptr},
+        {"the sleigh's wants once it alone is open", "fill container",
+         [](SceneWriter& w) { w.Carry(G1, 4).Sleigh(30, Counts({{G2, 5}})).Container("Hopper", 3, G1, 5); }, "Hopper"},
         {"one still short", "fill container",
          [&](SceneWriter& w) { sleigh(w).Carry(G2, 2).Loose("Wrapped", 9, G2).Container("Hopper", 3, G1, 5, 1); }, "Hopper"},
         {"the nearest is passed over", "fill container",
