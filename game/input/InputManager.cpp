@@ -23,7 +23,7 @@ Vec3 Unit(Vec3 v) {
 }  // namespace
 
 Vec3 InputManager::PointerPosition() const {
-    if (const sw::UiSystem* ui = ui_) {
+    if (const sw::UiSystem* ui = ui_.Get(world())) {
         const glm::vec2 p = ui->CurrentEvent() ? ui->CurrentEvent()->position : ui->PointerPosition();
         lastPointer_ = Vec3(p.x, p.y, 0.0f);
     }
@@ -32,7 +32,6 @@ Vec3 InputManager::PointerPosition() const {
 
 void InputManager::Awake() {
     Instance = this;
-    ui_ = world().Service<sw::UiSystem>();
     Pad = gameObject().GetComponentInChildren<JoyPad>(true);
     int w = 1080, h = 1920;
     if (const auto* input = world().Service<sw::InputState>()) {

@@ -6,6 +6,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Callback.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 #include "game/core/GameTypes.h"
 
 class JoyPad;
@@ -57,5 +58,5 @@ public:
 
 private:
     mutable Vec3 lastPointer_{0.0f};
-    const sw::UiSystem* ui_ = nullptr;  // the UI that routes the finger, looked up once
+    sw::ServiceRef<sw::UiSystem> ui_;  // the UI that routes the finger
 };
