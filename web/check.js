@@ -1,6 +1,7 @@
 // Plays the web page in headless Chromium as a phone would, through the DevTools
 // protocol: waits for the first frame, photographs the yard, drags a finger so the
-// player walks over the start heap, reloads the page and checks the pile came back.
+// player walks over the start heap, reloads the page and checks the pile came back, then
+// hides the page behind another tab, closes it and checks a new visit finds the pile.
 // Reads the game's state from the page's report (the same JSON as --report), never
 // from pixels. Run by scripts/web-check, which serves the page and sets the arguments:
 //   node check.js URL CHROMIUM OUT_DIR
@@ -158,6 +159,29 @@ async function drag(page, from, to, holdMs, until) {
           'the reload restores the pile (' + JSON.stringify(restored.player.carried) + ')');
     await page.screenshot({ path: path.join(outDir, 'reloaded.png') });
     check(restored.errors.length === 0, 'no errors logged' + (restored.errors.length ? ': ' + restored.errors.join(' | ') : ''));
+
+    // 6. Switching to another tab hides the page, which saves as a lost focus does; the
+    // tab is then closed, and a new visit finds the pile.
+    const keptAt = () => page.evaluate(() => {
+      const kept = JSON.parse(localStorage.getItem('sleighworks-save-at-leave') || 'null');
+      return { kept: kept ? kept.time : 0, stored: Module.savesStored };
+    });
+    const beforeHide = await keptAt();
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(1500);
+    const afterHide = await keptAt();
+    check(afterHide.kept > beforeHide.kept && afterHide.stored > beforeHide.stored,
+          'hiding the page saves it (kept copy and browser storage written)');
+    await page.close();
+    const again = other;
+    await again.setViewport(viewport);
+    again.on('console', (m) => consoleLines.push(m.type() + ': ' + m.text()));
+    if ((await openGame(again, false)) === null) throw new Error('the game in a new tab never drew a frame');
+    await sleep(1500);
+    const revisited = await report(again);
+    check(JSON.stringify(revisited.player.carried) === JSON.stringify(after.player.carried),
+          'a new visit after the tab was closed restores the pile (' + JSON.stringify(revisited.player.carried) + ')');
   } catch (e) {
     check(false, String(e && e.message ? e.message : e));
   } finally {
