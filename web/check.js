@@ -114,15 +114,22 @@ async function drag(page, from, to, holdMs, until) {
     check(carriedTotal(start) === 0, 'a new game starts with nothing carried');
     const audioBefore = await page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
 
-    // Frame cost while the yard idles (the desktop figure is taken the same way), from the
-    // game's own measure, and the frame rate the page reached.
-    await sleep(5000);
+    // Frame cost while the yard idles, from the game's own measure, and the frame rate the
+    // page reached: from 3 s to 13 s after the first frame (the browser has optimised the
+    // code by then), as the desktop figure is taken.
+    await page.waitForFunction(() => performance.now() > Module.firstFrameMs + 3000, { polling: 50 });
+    const warm = await report(page);
+    await sleep(10000);
     const idle = await report(page);
-    const idleFrames = idle.frames - start.frames;
+    const idleFrames = idle.frames - warm.frames;
     results.idle = {
       frames: idleFrames,
-      frame_cost_mean_us: Math.round((idle.frame_cost_us.mean * idle.frames - start.frame_cost_us.mean * start.frames) / idleFrames),
-      frames_per_second: Math.round((10 * idleFrames) / (idle.game_seconds - start.game_seconds)) / 10,
+      frame_cost_mean_us: Math.round((idle.frame_cost_us.mean * idle.frames - warm.frame_cost_us.mean * warm.frames) / idleFrames),
+      frames_per_second: Math.round((10 * idleFrames) / (idle.game_seconds - warm.game_seconds)) / 10,
+      // Over the whole run so far, as the desktop's figure.
+      frame_cost_median_us: Math.round(idle.frame_cost_us.p50),
+      frame_cost_p99_us: Math.round(idle.frame_cost_us.p99),
+      clock_resolution_us: await page.evaluate(() => (crossOriginIsolated ? 5 : 100)),
     };
 
     // 4. A finger drag up the screen walks the player forward over the start heap.

@@ -384,13 +384,16 @@ bool WriteJson(const std::string& path, const nlohmann::json& j, const char* wha
 
 nlohmann::json Engine::FrameCost() const {
     std::vector<double> c = recentCosts_;
-    double mean = 0, p99 = 0, mx = costMax_;
+    double mean = 0, p50 = 0, p99 = 0, mx = costMax_;
     if (!c.empty()) {
         mean = costSum_ / static_cast<double>(costFrames_);
         std::sort(c.begin(), c.end());
-        p99 = c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * 0.99))];
+        const auto at = [&c](double q) { return c[std::min(c.size() - 1, static_cast<size_t>(static_cast<double>(c.size()) * q))]; };
+        // The median is the steady frame's cost: the few frames that load a scene move it little.
+        p50 = at(0.5);
+        p99 = at(0.99);
     }
-    return {{"mean", mean}, {"p99", p99}, {"max", mx}};
+    return {{"mean", mean}, {"p50", p50}, {"p99", p99}, {"max", mx}};
 }
 
 nlohmann::json Engine::Report() const {
