@@ -78,7 +78,13 @@ protected:
     // Waits until the game scene is up and has committed its first frame.
     bool WaitUntilPlaying() {
         for (int i = 0; i < 400; ++i) {
-            if (Saved("StartResource") == "1") return true;
+            if (Saved("StartResource") == "1") {
+                // The heap writes that key as the scene comes up; the player subscribes to the
+                // quit save at its first frame, one frame later (longer in a window on a busy
+                // machine). A signal between the two quits before there is a pile to save.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return false;
