@@ -233,13 +233,21 @@ void BM_GameFrameWorkersAndBots(benchmark::State& state) {
         workerTemplate->GetComponent<Agent>()->Create(&crew->transform(), at, Quat(1, 0, 0, 0))->SetWorkMode();
     }
     for (int i = 0; i < 10; ++i) botTemplate->GetComponent<Bot>()->Create({-8.0f + 2.0f * static_cast<float>(i), 0, -24});
+    // This crowd is three times the shipped yard's, and at times more food is out than the
+    // yard's pool holds: grow the pool to this crowd's need first, as content authoring a
+    // level this busy would.
+    if (const sw::GameObject* food = content->Template("templates/items/Food.json")) {
+        std::vector<Item*> taken;
+        for (int i = 0; i < 32; ++i) taken.push_back(food->GetComponent<Item>()->Create(&crew->transform(), Vec3(0.0f)));
+        for (Item* item : taken) item->gameObject().SetActive(false);
+    }
     for (int i = 0; i < 240; ++i) w.Step(1.0f / 60.0f);  // everyone out and at work
     // Spread the workers' energy so that some go hungry and get fed in every stretch.
     std::vector<Agent*> agents;
     w.FindObjectsOfType(agents);
     for (size_t i = 0; i < agents.size(); ++i)
         agents[i]->CurrentEnergy = 28.0f + 0.5f * static_cast<float>(i % 20);
-    for (int i = 0; i < 3600; ++i) w.Step(1.0f / 60.0f);  // a minute of play: queues, routines, pools warm
+    for (int i = 0; i < 18000; ++i) w.Step(1.0f / 60.0f);  // five minutes of play: queues, routines, pools warm
 
     std::vector<double> times;
     times.reserve(1 << 16);

@@ -211,25 +211,38 @@ public:
 private:
     using List = std::vector<DelegateType>;
     // Copy on write: a raise in progress keeps its own snapshot alive.
-    // A list replaced while a raise held it is kept as the spare: once that raise is over
-    // the next copy reuses it, so handlers that unsubscribe themselves while being raised
-    // allocate nothing in steady play.
+    // Lists replaced while a raise held them are kept as spares: once their raise is over
+    // the next copy reuses one, so handlers that unsubscribe themselves while being raised
+    // allocate nothing in steady play. There are a few, for raises that nest (a handler
+    // starting work whose callback is raised at once, as a bot's next task that is done
+    // as soon as it starts).
     List& Writable() {
         if (!list_) {
             list_ = std::make_shared<List>();
         } else if (list_.use_count() > 1) {
-            if (spare_ && spare_.use_count() == 1 && spare_ != list_) {
-                *spare_ = *list_;
-                std::swap(spare_, list_);
-            } else {
-                spare_ = list_;
-                list_ = std::make_shared<List>(*list_);
+            for (std::shared_ptr<List>& spare : spares_) {
+                if (spare && spare.use_count() == 1 && spare != list_) {
+                    *spare = *list_;
+                    std::swap(spare, list_);
+                    return *list_;
+                }
             }
+            // Every spare is still held by a raise: keep this list in a free place, else in
+            // the first (the list it replaces stays alive for its raise all the same).
+            std::shared_ptr<List>* keep = &spares_[0];
+            for (std::shared_ptr<List>& spare : spares_)
+                if (!spare) {
+                    keep = &spare;
+                    break;
+                }
+            *keep = list_;
+            list_ = std::make_shared<List>(*list_);
         }
         return *list_;
     }
+    static constexpr size_t kSpares = 3;
     std::shared_ptr<List> list_;
-    std::shared_ptr<List> spare_;
+    std::array<std::shared_ptr<List>, kSpares> spares_;
 };
 
 }  // namespace sw

@@ -60,6 +60,9 @@ NavAgentId NavAgents::Create(glm::vec3 position, const NavAgentParams& params) {
     a = Agent{};
     a.generation = generation;
     a.corners = std::move(corners);
+    // Room for the corners of any ordinary path from the start, so that a longer path
+    // than the agent walked before does not allocate in the middle of play.
+    a.corners.reserve(kCornerReserve);
     a.alive = true;
     a.params = params;
     a.position = position;

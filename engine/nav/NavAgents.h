@@ -91,6 +91,7 @@ public:
     int NextCorner(NavAgentId id) const;
 
 private:
+    static constexpr size_t kCornerReserve = 32;
     struct Agent {
         std::uint32_t generation = 1;
         bool alive = false;
