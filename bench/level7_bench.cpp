@@ -216,10 +216,14 @@ void Level7(benchmark::State& state, bool headless) {
         Finger(w, player);
         w.Step(kFrame);
     }
-    if (LevelLoad::CurrentLevel != kLastLevel || OpenAreasButTheSleigh(w) != 0 || !PlayerController::Instance) {
-        state.SkipWithError("the saved yard did not come back built up");
+    // An area the save brings back open (autoplay pays it during the warm-up headless) is
+    // counted below, not an error: the yard is still the built-up one.
+    const SpendArea* sleigh = SleighArea();
+    if (LevelLoad::CurrentLevel != kLastLevel || !PlayerController::Instance || !sleigh || !sleigh->isActiveAndEnabled()) {
+        state.SkipWithError("the saved yard did not come back at level 7 with the sleigh loading");
         return;
     }
+    const int openAfterLoad = OpenAreasButTheSleigh(w);
     sw::Renderer& renderer = *w.Service<sw::Renderer>();
     std::vector<double> times, sims;
     times.reserve(1 << 16);
@@ -277,6 +281,7 @@ void Level7(benchmark::State& state, bool headless) {
     if (sw::StoreSystem* stores = w.Service<sw::StoreSystem>())
         state.counters["research_level"] = stores->store().GetInt(ResearchStation::LevelKey, 0);
     state.counters["handed_to_sleigh"] = handedOver;
+    state.counters["areas_open_besides_sleigh"] = openAfterLoad;
     state.counters["metres_walked"] = walked;
     engine.reset();
     ResetGameStatics();
