@@ -16,8 +16,14 @@ void Factory::Describe(sw::Schema<Factory>& s) {
 }
 
 void Factory::OnEnable() {
+    // Research rungs replay at every level start, often before this building is bought, so
+    // an upgrade may be on offer before it stands. A SetLevel(0) that resets the offer (the
+    // wrapping factory's does) must not drop that grant: kept, the area opens as soon as
+    // the building stands, as it does after a restart, when the building comes up first.
+    const int32_t granted = DesiredLevel;
     SetLevel(0);
     ShowLevelLook(0);
+    if (DesiredLevel < granted) DesiredLevel = granted;
     CheckPanel();
 }
 

@@ -266,4 +266,37 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
         });
 }
 
+// Level 3 with six research rungs bought: the wrapping factory's reveal and its first
+// upgrade grant replay at load, before the factory stands. Bought through its area, the
+// factory opens its upgrade area at once, as it does after a restart.
+TEST_F(Yard, AnUpgradeGrantedBeforeTheWrappingFactoryStandsOpensItsAreaOnceItIsBought) {
+    data = FreshDataDir("wrapper-grant");
+    SeedBuiltSource(3, 6);
+    constexpr const char* kUpgrade = "WrapperSite/Factory/Upgrade";
+    auto expectOffered = [&](sw::World& w, const char* when) {
+        auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+        ASSERT_TRUE(factory->IsWorking()) << when;
+        EXPECT_EQ(factory->CurrentLevel, 0) << when;
+        EXPECT_EQ(factory->DesiredLevel, 1) << when;
+        sw::GameObject* area = w.Find(kUpgrade);
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->activeInHierarchy()) << when;
+    };
+    Run(
+        12 * 60,
+        [&](sw::World& w, long f) {
+            if (f == 2) Load(ItemType::Gift1, 15);
+            if (f == 10) {
+                EXPECT_FALSE(BuildingTag::GetFactory(BuildingType::Factory_gift2)->IsWorking());
+                sw::GameObject* buildArea = w.Find("Buildings/WrapperArea");
+                ASSERT_TRUE(buildArea && buildArea->activeInHierarchy()) << "revealed by the replayed rung";
+                StandAt(buildArea->transform().position());
+            }
+            if (f > 10 && f % 60 == 5) PlayerController::Instance->TouchCallback.Invoke(false);
+        },
+        [&](sw::World& w) { expectOffered(w, "in the session that bought it"); });
+    Run(
+        3, [](sw::World&, long) {}, [&](sw::World& w) { expectOffered(w, "after a restart"); });
+}
+
 }  // namespace
