@@ -192,9 +192,23 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
             }
             containerAtEnd = c->Count();
         });
+    // The factory was unlocked by hand above, not through its build area, so nothing has
+    // stored it as built: after the restart it stands only once it is unlocked again, the
+    // way its build area does at load. Until then its container is not in the yard either,
+    // so it can take no gifts from a player walking by.
+    size_t containersBeforeUnlock = 99;
     Run(
-        5, [](sw::World&, long) {},
+        5,
+        [&](sw::World& w, long f) {
+            if (f == 1) {
+                std::vector<FactoryContainer*> early;
+                w.FindObjectsOfType(early);
+                containersBeforeUnlock = early.size();
+                BuildingTag::GetFactory(BuildingType::Factory_gift2)->Unlock(true);
+            }
+        },
         [&](sw::World& w) {
+            EXPECT_EQ(containersBeforeUnlock, 0u);
             std::vector<FactoryContainer*> containers;
             w.FindObjectsOfType(containers);
             ASSERT_EQ(containers.size(), 1u);
