@@ -12,20 +12,30 @@ SW_DEFINE_TYPE(Animator)
 bool Animator::MakeRuntime() {
     const AnimatorControllerAsset* asset = Controller.Get();
     if (!asset || !asset->Controller()) return false;
-    try {
-        instance_ = std::make_unique<AnimatorInstance>(asset->Controller());
-    } catch (const std::exception& e) {
-        // A controller built in code can be invalid; loaded ones were checked at load.
-        if (!warnedNoController_) Log::Error(Component::Label() + ": " + e.what());
-        warnedNoController_ = true;
-        return false;
+    if (instance_ && !advancing_ && &instance_->Controller() == asset->Controller().get()) {
+        // The runtime kept from before a disable plays the same controller: start it over.
+        // (Not while it is advancing: that advance keeps walking the old state.)
+        instance_->Reset();
+    } else {
+        try {
+            auto fresh = std::make_unique<AnimatorInstance>(asset->Controller());
+            if (advancing_) retired_ = std::move(instance_);
+            instance_ = std::move(fresh);
+        } catch (const std::exception& e) {
+            // A controller built in code can be invalid; loaded ones were checked at load.
+            if (!warnedNoController_) Log::Error(Component::Label() + ": " + e.what());
+            warnedNoController_ = true;
+            return false;
+        }
     }
+    stale_ = false;
+    ++starts_;
     BindPaths(instance_->Paths());
     return true;
 }
 
 AnimatorInstance& Animator::Runtime() {
-    if (!instance_ && !MakeRuntime()) throw GameError(Component::Label() + " has no usable animator controller");
+    if (!instance() && !MakeRuntime()) throw GameError(Component::Label() + " has no usable animator controller");
     return *instance_;
 }
 
@@ -66,41 +76,42 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 }
 
 bool Animator::IsInState(std::string_view stateName, int layer) const {
-    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return false;
-    return instance_->CurrentStateName(layer) == stateName;
+    const AnimatorInstance* rt = instance();
+    if (!rt || layer < 0 || layer >= rt->LayerCount()) return false;
+    return rt->CurrentStateName(layer) == stateName;
 }
 
 std::string_view Animator::CurrentStateName(int layer) const {
-    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return {};
-    return instance_->CurrentStateName(layer);
+    const AnimatorInstance* rt = instance();
+    if (!rt || layer < 0 || layer >= rt->LayerCount()) return {};
+    return rt->CurrentStateName(layer);
 }
 
 float Animator::NormalizedTime(int layer) const {
-    if (!instance_ || layer < 0 || layer >= instance_->LayerCount()) return 0.0f;
-    return instance_->NormalizedTime(layer);
+    const AnimatorInstance* rt = instance();
+    if (!rt || layer < 0 || layer >= rt->LayerCount()) return 0.0f;
+    return rt->NormalizedTime(layer);
 }
 
 void Animator::OnEnable() {
-    if (!instance_) MakeRuntime();
+    if (!instance()) MakeRuntime();
     AnimPlayer::OnEnable();
 }
 
 void Animator::OnDisable() {
     AnimPlayer::OnDisable();
-    if (advancing_)
-        retired_ = std::move(instance_);
-    else
-        instance_.reset();
+    stale_ = true;
 }
 
 void Animator::Advance(float dt) {
     // A controller set after the animator was enabled starts playing here.
-    if (!instance_ && !MakeRuntime()) {
+    if (!instance() && !MakeRuntime()) {
         if (!warnedNoController_) Log::Warning(Component::Label() + " has no usable animator controller; it plays nothing");
         warnedNoController_ = true;
         return;
     }
     AnimatorInstance* rt = instance_.get();
+    const uint32_t starts = starts_;
     rt->SetSpeed(speed);
     advancing_ = true;
     struct Done {
@@ -113,9 +124,9 @@ void Animator::Advance(float dt) {
     // Events run inside Update; each handler call is guarded, so Update itself only
     // throws on misuse, which is reported against this animator.
     world().Guard(*this, "animation", [&] { rt->Update(dt, events()); });
-    // A handler may have disabled this animator (dropping its runtime) or played
-    // another state: write only what the live runtime sampled.
-    if (instance_.get() != rt) return;
+    // A handler may have disabled this animator (dropping its runtime), started it over
+    // or played another state: write only what the live runtime sampled.
+    if (instance() != rt || starts_ != starts) return;
     if (!BoundTo(rt->Paths())) BindPaths(rt->Paths());
     Apply(rt->Output());
 }

@@ -39,8 +39,10 @@ public:
     float NormalizedTime(int layer = 0) const;
     // The runtime state, or null when there is no controller. Made when the animator is
     // enabled (or first used before that); disabling drops it, so each enable starts
-    // from the default states and parameter values.
-    AnimatorInstance* instance() const { return instance_.get(); }
+    // from the default states and parameter values. (The storage is kept across a
+    // disable and started over in place, so pooled objects shown and hidden in play do
+    // not allocate.)
+    AnimatorInstance* instance() const { return stale_ ? nullptr : instance_.get(); }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -58,8 +60,12 @@ private:
     bool MakeRuntime();
 
     std::unique_ptr<AnimatorInstance> instance_;
-    // A runtime dropped by OnDisable while it was advancing stays alive until the advance
-    // has unwound.
+    // Set by OnDisable: instance_ is kept for reuse but counts as gone until it is
+    // started over.
+    bool stale_ = false;
+    // Counts the runtime's starts, so an advance sees a handler that started it over.
+    uint32_t starts_ = 0;
+    // A runtime replaced while it was advancing stays alive until the advance has unwound.
     std::unique_ptr<AnimatorInstance> retired_;
     bool advancing_ = false;
     bool warnedNoController_ = false;

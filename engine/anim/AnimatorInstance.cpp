@@ -23,13 +23,7 @@ AnimatorInstance::AnimatorInstance(std::shared_ptr<const AnimatorController> con
     if (!controller_) throw std::invalid_argument("AnimatorInstance needs a controller");
     controller_->Validate();
 
-    for (const AnimatorParameter& p : controller_->parameters) {
-        ParameterValue v;
-        v.f = p.defaultFloat;
-        v.i = p.defaultInt;
-        v.b = p.defaultBool;
-        values_.push_back(v);
-    }
+    values_.resize(controller_->parameters.size());
 
     size_t capacity = 0;
     statePaths_.resize(controller_->layers.size());
@@ -48,6 +42,16 @@ AnimatorInstance::AnimatorInstance(std::shared_ptr<const AnimatorController> con
     output_.reserve(capacity);
 
     layers_.resize(controller_->layers.size());
+    Reset();
+}
+
+void AnimatorInstance::Reset() {
+    for (size_t p = 0; p < values_.size(); ++p) {
+        const AnimatorParameter& def = controller_->parameters[p];
+        values_[p] = ParameterValue{def.defaultFloat, def.defaultInt, def.defaultBool};
+    }
+    speed_ = 1.0f;
+    output_.clear();
     for (size_t l = 0; l < layers_.size(); ++l) Enter(l, controller_->layers[l].defaultState, 0.0);
 }
 

@@ -26,6 +26,10 @@ public:
     float GetFloat(std::string_view name) const;
     int GetInteger(std::string_view name) const;
 
+    // Back to how the constructor left it: every parameter at its default, every layer in
+    // its default state at time 0, speed 1. Allocates nothing.
+    void Reset();
+
     // Jumps to a state (restarting it if it is the current one) at a normalized time.
     // Throws for an unknown state or layer.
     void Play(std::string_view stateName, int layer = 0, float normalizedTime = 0.0f);

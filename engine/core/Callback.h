@@ -159,10 +159,13 @@ public:
         Remove(d);
         return *this;
     }
-    // Assignment replaces every registration with this one.
+    // Assignment replaces every registration with this one. The list's storage is kept,
+    // so a callback reassigned in steady play (a pooled effect handed a new owner each
+    // time it is used) allocates nothing.
     Callback& operator=(const DelegateType& d) {
-        list_ = std::make_shared<List>();
-        list_->push_back(d);
+        List& l = Writable();
+        l.clear();
+        l.push_back(d);
         return *this;
     }
     Callback& operator=(std::nullptr_t) {
@@ -182,7 +185,13 @@ public:
         }
         return false;
     }
-    void Clear() { list_.reset(); }
+    // Keeps the storage for the next registration unless a raise still holds the list.
+    void Clear() {
+        if (list_ && list_.use_count() == 1)
+            list_->clear();
+        else
+            list_.reset();
+    }
     bool IsEmpty() const { return !list_ || list_->empty(); }
     explicit operator bool() const { return !IsEmpty(); }
     size_t Count() const { return list_ ? list_->size() : 0; }
