@@ -227,4 +227,59 @@ TEST_F(AnimWorld, EventThatDeactivatesTheAnimatorEndsItsPlayAndEnablingStartsAfr
     EXPECT_TRUE(go->activeSelf());
 }
 
+TEST_F(AnimWorld, ReenablingStartsEveryLayerAndParameterOverFromTheDefaults) {
+    AnimatorControllerAsset& controller = ControllerAsset(R"({
+        "parameters": [{"name": "Go", "type": "trigger"}, {"name": "Speed", "type": "float", "default": 1.5},
+                       {"name": "Lives", "type": "int", "default": 3}, {"name": "Grounded", "type": "bool", "default": true},
+                       {"name": "Phase", "type": "float", "default": 0.25}],
+        "clips": {"loop": {"length": 1, "loop": true}},
+        "layers": [
+            {"name": "Body", "defaultState": "Idle",
+             "states": [{"name": "Idle", "clip": "loop"}, {"name": "Run", "clip": "loop"}],
+             "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"parameter": "Go"}]}]},
+            {"name": "Face", "defaultState": "Calm",
+             "states": [{"name": "Calm", "clip": "loop", "cycleOffsetParameter": "Phase"}, {"name": "Wide", "clip": "loop"}]}
+        ]})");
+    GameObject* go = world.CreateObject("Runner");
+    auto* animator = go->AddComponent<Animator>();
+    animator->Controller = &controller;
+    EXPECT_TRUE(animator->GetBool("Grounded"));  // first use makes the runtime
+    EXPECT_NEAR(animator->NormalizedTime(1), 0.25f, 1e-5f);  // the cycle offset's default phase
+
+    animator->SetTrigger("Go");
+    Frames(1);
+    animator->Play("Wide", 1, 0.5f);
+    animator->SetFloat("Speed", 9.0f);
+    animator->SetInteger("Lives", 0);
+    animator->SetBool("Grounded", false);
+    animator->SetFloat("Phase", 0.5f);
+    animator->SetTrigger("Go");  // left set: must not survive the disable
+    Frames(20);
+    ASSERT_TRUE(animator->IsInState("Run"));
+    const AnimatorInstance* kept = animator->instance();
+
+    go->SetActive(false);
+    EXPECT_EQ(animator->instance(), nullptr);  // a disabled animator reports no state
+    EXPECT_EQ(animator->CurrentStateName(), "");
+    EXPECT_FALSE(animator->IsInState("Run"));
+    go->SetActive(true);
+    EXPECT_EQ(animator->instance(), kept);  // started over in place, not made anew
+    EXPECT_TRUE(animator->IsInState("Idle"));
+    EXPECT_TRUE(animator->IsInState("Calm", 1));
+    EXPECT_FLOAT_EQ(animator->NormalizedTime(0), 0.0f);
+    EXPECT_NEAR(animator->NormalizedTime(1), 0.25f, 1e-5f);  // the phase back at its default
+    EXPECT_FALSE(animator->GetBool("Go"));
+    EXPECT_FLOAT_EQ(animator->GetFloat("Speed"), 1.5f);
+    EXPECT_EQ(animator->GetInteger("Lives"), 3);
+    EXPECT_TRUE(animator->GetBool("Grounded"));
+    Frames(5);
+    EXPECT_TRUE(animator->IsInState("Idle"));  // the old trigger did not fire
+
+    // Set while disabled: the value is the one the enabled animator starts with.
+    go->SetActive(false);
+    animator->SetInteger("Lives", 7);
+    go->SetActive(true);
+    EXPECT_EQ(animator->GetInteger("Lives"), 7);
+}
+
 }  // namespace sw::test
