@@ -19,6 +19,8 @@ public:
     void AddAnother(int) { *source += Bind(this, &Listener::OnValue); }
     void RemoveSelf(int) { *source -= Bind(this, &Listener::OnValue); }
     void Fails(int) { throw GameError("broken"); }
+    void ReplaceAll(int) { *source = Bind(this, &Listener::OnValue); }
+    void ClearAll(int) { source->Clear(); }
     static void Describe(Schema<Listener>&) {}
 };
 SW_DEFINE_TYPE(Listener)
@@ -69,6 +71,26 @@ TEST_F(CallbackTest, AssignmentReplacesAllAndEmptyRaiseIsANoOp) {
     cb = Bind(b, &Listener::OnValue);
     cb(3);
     EXPECT_EQ(out, std::vector<std::string>{"b:3"});
+}
+
+// Assignment and Clear reuse the list's storage; a raise in progress and a copy of the
+// callback keep what they had.
+TEST_F(CallbackTest, AssignmentOrClearDuringARaiseOrOnACopyLeavesTheOtherListsAlone) {
+    Listener* a = Make("a");
+    Listener* b = Make("b");
+    for (auto change : {&Listener::ReplaceAll, &Listener::ClearAll}) {
+        out.clear();
+        cb = Bind(a, change);
+        cb += Bind(b, &Listener::OnValue);
+        const Callback<int> copy = cb;
+        cb(1);  // the raise still reaches b
+        EXPECT_EQ(out, std::vector<std::string>{"b:1"});
+        out.clear();
+        cb(2);
+        copy(3);
+        EXPECT_EQ(out, change == &Listener::ReplaceAll ? (std::vector<std::string>{"a:2", "b:3"})
+                                                       : std::vector<std::string>{"b:3"});
+    }
 }
 
 TEST_F(CallbackTest, HandlerOfDestroyedTargetIsSkipped) {
