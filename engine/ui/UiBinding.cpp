@@ -1,6 +1,7 @@
 #include "engine/ui/UiBinding.h"
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/SmallRefs.h"
 #include "engine/core/World.h"
 
 namespace sw {
@@ -44,17 +45,18 @@ void InvokeBindings(const std::vector<UiBinding>& bindings, Behaviour& source, c
             continue;
         }
         // Collect first: an operation may add or remove components of the target.
-        std::vector<Ref<Behaviour>> receivers;
+        SmallRefs<Behaviour> receivers;
         for (const auto& c : target->components())
             if (auto* beh = dynamic_cast<Behaviour*>(c.get()); beh && beh->GetTypeInfo()->FindOperation(b.operation))
-                receivers.emplace_back(beh);
+                receivers.push_back(beh);
         if (receivers.empty()) {
             world.ReportError(&source, event,
                               "no behaviour on " + target->transform().Path() + " has an operation \"" + b.operation + "\"");
             continue;
         }
-        for (const Ref<Behaviour>& r : receivers)
+        receivers.ForEach([&](const Ref<Behaviour>& r) {
             if (Behaviour* beh = r.Get()) world.Guard(*beh, event, [&] { beh->CallOperation(b.operation); });
+        });
     }
 }
 

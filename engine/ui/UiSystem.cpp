@@ -5,6 +5,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
+#include "engine/core/SmallRefs.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/RatioFitter.h"
 #include "engine/ui/Canvas.h"
@@ -262,14 +263,17 @@ GameObject* UiSystem::HandlerObject(GameObject* hit) {
 template <class Event>
 void UiSystem::Send(GameObject& target, const PointerEventData& data, Event event) {
     // Collect first: a handler may add or remove components.
-    std::vector<Ref<Behaviour>> handlers;
+    SmallRefs<Behaviour> handlers;
     for (const auto& c : target.components())
-        if (IsHandler(*c)) handlers.emplace_back(dynamic_cast<Behaviour*>(c.get()));
+        if (IsHandler(*c)) handlers.push_back(dynamic_cast<Behaviour*>(c.get()));
     const PointerEventData* outer = currentEvent_;
     currentEvent_ = &data;
-    for (const Ref<Behaviour>& h : handlers)
-        if (Behaviour* b = h.Get(); b && b->isActiveAndEnabled())
-            b->world().Guard(*b, "pointer event", [&] { event(*dynamic_cast<PointerHandler*>(b)); });
+    handlers.ForEach([&](const Ref<Behaviour>& h) {
+        Behaviour* b = h.Get();
+        if (!b || !b->isActiveAndEnabled()) return;
+        if (auto* handler = dynamic_cast<PointerHandler*>(b))
+            b->world().Guard(*b, "pointer event", [&] { event(*handler); });
+    });
     currentEvent_ = outer;
 }
 

@@ -213,6 +213,8 @@ int32_t PlayerController::MaxRestoredPerKind() const {
 
 void PlayerController::SaveData() {
     sw::SettingsStore& store = sw::StoreOf(world());
+    // Saved at every autosave: the keys are written into kept memory.
+    static constexpr std::string_view kPrefix = "Player_Storage_";
     for (auto& [kind, stack] : CarriedItems) {
         // Items still flying in have left their shelf already: they are counted here, or
         // a save during their flight would lose them.
@@ -221,7 +223,9 @@ void PlayerController::SaveData() {
             const Item* item = r.Get();
             if (item && item->Type == kind && std::find(stack.begin(), stack.end(), r) == stack.end()) ++count;
         }
-        store.SetInt(std::string("Player_Storage_") + ItemTypeName(kind), count);
+        saveKey_.assign(kPrefix);
+        saveKey_ += ItemTypeName(kind);
+        store.SetInt(saveKey_, count);
     }
 }
 

@@ -78,4 +78,6 @@ private:
     void SortItems();
     void SetRunning(bool running);
     sw::Routine WalkIn(sw::Transform* point, std::function<void()> CallBack);
+
+    std::string saveKey_;  // SaveData's keys, rewritten in place at every autosave
 };

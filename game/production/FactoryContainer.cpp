@@ -22,10 +22,12 @@ void FactoryContainer::Describe(sw::Schema<FactoryContainer>& s) {
         .Field("TypeData", &FactoryContainer::TypeData);
 }
 
-std::string FactoryContainer::SaveKey() const {
+const std::string& FactoryContainer::SaveKey() const {
     const sw::StableIdentifier* id = TargetGUID.Get();
     if (!id) throw sw::GameError(Label() + " has no stable identifier to save under");
-    return id->Text() + "_Container";
+    saveKey_.assign(id->Text());
+    saveKey_ += "_Container";
+    return saveKey_;
 }
 
 void FactoryContainer::Awake() {

@@ -50,8 +50,11 @@ public:
     static void Describe(sw::Schema<FactoryContainer>& s);
 
 private:
-    std::string SaveKey() const;
+    // Written into kept memory, since it is asked at every autosave.
+    const std::string& SaveKey() const;
     bool CanTransfer() const;
     void UpdateUI();
     sw::Routine DepleteItems();
+
+    mutable std::string saveKey_;
 };

@@ -199,11 +199,16 @@ void SpendArea::onItemReach(Item* item) {
 
 void SpendArea::SaveData() {
     sw::SettingsStore& store = sw::StoreOf(world());
-    const std::string key = SaveKey();
+    // Saved at every autosave: the keys are written into kept memory.
+    WriteSaveKey(saveKey_);
+    const size_t base = saveKey_.size();
     // Items on their way have already left the carrier, whose save no longer counts them:
     // they are saved as paid, so a quit while they fly loses none.
-    for (const auto& [type, count] : *RequiredItems_dict)
-        store.SetInt(key + ItemTypeName(type), count - inFlight_[Slot(type)]);
+    for (const auto& [type, count] : *RequiredItems_dict) {
+        saveKey_.resize(base);
+        saveKey_ += ItemTypeName(type);
+        store.SetInt(saveKey_, count - inFlight_[Slot(type)]);
+    }
 }
 
 void SpendArea::Finish() {

@@ -93,4 +93,5 @@ private:
     std::array<int32_t, kItemTypeCount> stale_{};
     bool paidBeforeRestore_ = false;  // restored with every count paid, but not built
     mutable std::string builtKey_;    // HasBuilt's key, rewritten in place at every call
+    std::string saveKey_;             // SaveData's keys, likewise
 };
