@@ -60,8 +60,11 @@ void PrefsCodec::ConvertFrom4Bytes(const std::vector<uint8_t>& block) {
 }
 
 bool PrefsCodec::SaveBytes(sw::SettingsStore& store, const std::string& key, const std::vector<uint8_t>& block) {
+    // Arrays are saved at every autosave: their text is built in kept memory.
+    static std::string text;
     try {
-        store.SetString(key, EncodeBase64(block));
+        EncodeBase64(block, text);
+        store.SetString(key, text);
         return true;
     } catch (...) {
         return false;
@@ -69,7 +72,8 @@ bool PrefsCodec::SaveBytes(sw::SettingsStore& store, const std::string& key, con
 }
 
 bool PrefsCodec::SetIntArray(sw::SettingsStore& store, const std::string& key, const std::vector<int32_t>& intArray) {
-    std::vector<uint8_t> block(1 + 4 * intArray.size());
+    static std::vector<uint8_t> block;  // kept, like SaveBytes' text
+    block.assign(1 + 4 * intArray.size(), 0);
     block[0] = static_cast<uint8_t>(ArrayType::Int32);
     Initialize();
     for (int32_t v : intArray) {
@@ -121,6 +125,12 @@ int Sextet(char c) {
 
 std::string PrefsCodec::EncodeBase64(const std::vector<uint8_t>& b) {
     std::string out;
+    EncodeBase64(b, out);
+    return out;
+}
+
+void PrefsCodec::EncodeBase64(const std::vector<uint8_t>& b, std::string& out) {
+    out.clear();
     out.reserve((b.size() + 2) / 3 * 4);
     for (size_t i = 0; i < b.size(); i += 3) {
         uint32_t n = uint32_t(b[i]) << 16;
@@ -131,7 +141,6 @@ std::string PrefsCodec::EncodeBase64(const std::vector<uint8_t>& b) {
         out += i + 1 < b.size() ? kAlphabet[(n >> 6) & 63] : '=';
         out += i + 2 < b.size() ? kAlphabet[n & 63] : '=';
     }
-    return out;
 }
 
 bool PrefsCodec::DecodeBase64(std::string_view t, std::vector<uint8_t>& out) {

@@ -25,6 +25,8 @@ public:
 
     // RFC 4648 standard alphabet, padded. Decode returns false on malformed text.
     static std::string EncodeBase64(const std::vector<uint8_t>& bytes);
+    // The same into `out`, reusing its memory.
+    static void EncodeBase64(const std::vector<uint8_t>& bytes, std::string& out);
     static bool DecodeBase64(std::string_view text, std::vector<uint8_t>& out);
 
 private:

@@ -34,10 +34,9 @@ void CameraFocusManager::Start() {
 }
 
 void CameraFocusManager::SaveData() {
-    std::vector<int32_t> kinds;
-    kinds.reserve(FocusedBuildings.size());
-    for (BuildingType b : FocusedBuildings) kinds.push_back(static_cast<int32_t>(b));
-    PrefsCodec::SetIntArray(sw::StoreOf(world()), Focused_KEY, kinds);
+    savedKinds_.clear();
+    for (BuildingType b : FocusedBuildings) savedKinds_.push_back(static_cast<int32_t>(b));
+    PrefsCodec::SetIntArray(sw::StoreOf(world()), Focused_KEY, savedKinds_);
 }
 
 void CameraFocusManager::Focus(sw::Transform* target) {

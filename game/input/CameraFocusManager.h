@@ -37,4 +37,6 @@ public:
 
 private:
     void Focus(sw::Transform* target);
+
+    std::vector<int32_t> savedKinds_;  // SaveData's array, refilled at every autosave
 };
