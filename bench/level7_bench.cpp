@@ -208,9 +208,11 @@ void Level7(benchmark::State& state, bool headless) {
     sw::World& w = engine->world();
     AutoPlayer player;
     int32_t owed = 0;
-    // Loaded, replayed and playing: the workers walk back to their posts and the pools fill
-    // (a smoke run only checks that the yard comes back).
-    const int warm = std::getenv("SW_BENCH_SMOKE") ? 60 : headless ? 60 * 60 : 60 * 3;
+    // Loaded, replayed and playing: the workers walk back to their posts and the pools fill.
+    // Headless this lasts four game minutes, long enough for the item pool's one growth past
+    // its first size, so the measured frames are the steady state (a smoke run only checks
+    // that the yard comes back).
+    const int warm = std::getenv("SW_BENCH_SMOKE") ? 60 : headless ? 60 * 60 * 4 : 60 * 3;
     for (int i = 0; i < warm; ++i) {
         TopUpSleigh(owed);
         Finger(w, player);
@@ -233,6 +235,9 @@ void Level7(benchmark::State& state, bool headless) {
     float walked = 0.0f;
     Vec3 at = PlayerController::Instance->transform().position();
     const bool trap = std::getenv("SW_ALLOC_TRAP") != nullptr;  // AllocTrap() on the game's allocations
+    // With GL the driver's own allocations are counted apart, so allocs_per_frame stays the game's.
+    if (!headless) SplitDriverAllocs(true);
+    const long long driverBefore = DriverAllocCount();
     for (auto _ : state) {
         handedOver += TopUpSleigh(owed);
         const long long beforePlayer = AllocCount();
@@ -254,6 +259,8 @@ void Level7(benchmark::State& state, bool headless) {
         walked += glm::length(now - at);
         at = now;
     }
+    SplitDriverAllocs(false);
+    const long long driverAllocs = DriverAllocCount() - driverBefore;
     const Yard y = Count(w);
     auto mean = [](const std::vector<double>& v) {
         double sum = 0;
@@ -270,6 +277,7 @@ void Level7(benchmark::State& state, bool headless) {
     state.counters["sim_ns_per_frame"] = mean(sims);  // without drawing
     state.counters["sim_p99_ns"] = p99(sims);
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    if (!headless) state.counters["driver_allocs_per_frame"] = static_cast<double>(driverAllocs) / static_cast<double>(state.iterations());
     state.counters["autoplay_allocs_per_frame"] = static_cast<double>(playerAllocs) / static_cast<double>(state.iterations());
     state.counters["draw_calls_max"] = maxDrawCalls;
     state.counters["triangles"] = renderer.Stats().triangles;
