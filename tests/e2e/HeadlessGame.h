@@ -1,15 +1,22 @@
 #pragma once
 // What end-to-end tests need to run the shipped game headless: a fresh data directory
-// of their own, engine options pointing at the repository's content, and the program
-// itself run as a user runs it.
+// of their own, engine options pointing at the repository's content, a fixture that plays
+// the game frame by frame on that directory, and the program itself run as a user runs it.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/store/SettingsStore.h"
+#include "game/GameSetup.h"
+#include "game/core/ItemTypeData.h"
+#include "game/items/PlayerController.h"
 
 inline std::string FreshDataDir(const char* name) {
     auto dir = std::filesystem::temp_directory_path() /
@@ -26,6 +33,59 @@ inline sw::EngineOptions Headless(const std::string& dataDir, long frames) {
     o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
     return o;
 }
+
+// A test that plays the shipped game headless on `data`, a directory of its own that
+// goes with the test. Every run starts and ends with the game's static state reset, so
+// runs in a row see each other only through the save.
+class HeadlessGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+    }
+    void TearDown() override {
+        ResetGameStatics();
+        if (!data.empty()) std::filesystem::remove_all(data);
+    }
+    // Writes a starting save into `data` before the game runs on it.
+    void Seed(const std::function<void(sw::SettingsStore&)>& fill) {
+        std::filesystem::create_directories(data);
+        auto store = sw::SettingsStore::Open(data);
+        fill(*store);
+        store->Commit();
+    }
+    // Runs the game for `frames` frames. Before every frame the game's own per-frame hook
+    // runs, then `each` with the world and the frame number; `atEnd` sees the world once
+    // the run has quit. With `reportFile` set, the run writes its report there.
+    void Run(long frames, const std::function<void(sw::World&, long)>& each,
+             const std::function<void(sw::World&)>& atEnd) {
+        ResetGameStatics();
+        {
+            sw::EngineOptions o = Headless(data, frames);
+            o.report = reportFile;
+            sw::Engine engine(o);
+            ConfigureGame(engine);
+            auto game = engine.beforeFrame;
+            engine.beforeFrame = [&](sw::World& w) {
+                if (game) game(w);
+                each(w, static_cast<long>(w.clock().frameCount));
+            };
+            ASSERT_TRUE(engine.Init());
+            ASSERT_EQ(engine.Run(), 0);
+            atEnd(engine.world());
+        }
+        ResetGameStatics();  // once the world is gone, so nothing its teardown did stays
+    }
+    // Items of `kind` put straight onto the player's pile.
+    static void Load(ItemType kind, int n) {
+        PlayerController* p = PlayerController::Instance.Get();
+        Item* prefab = p->TypeData->GetPrefab(kind);
+        for (int i = 0; i < n; ++i) p->GetItem(prefab->Create(nullptr, p->transform().position()));
+    }
+    std::string data;
+    std::string reportFile;
+};
 
 // Runs the built program with `args`; its output goes to `output` (or nowhere). Returns
 // the exit status (-1 when it did not exit normally).

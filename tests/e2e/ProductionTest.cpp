@@ -3,81 +3,47 @@
 // the fed factory wraps what the player brings to its container; counts survive a restart.
 #include <gtest/gtest.h>
 
-#include "HeadlessGame.h"
-
-#include <functional>
 #include <map>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/platform/Engine.h"
-#include "engine/platform/EngineTypes.h"
 #include "engine/render/WorldText.h"
 #include "engine/store/SettingsStore.h"
-#include "game/GameSetup.h"
 #include "game/bots/Bot.h"
-#include "game/core/ItemTypeData.h"
 #include "game/items/PlayerController.h"
 #include "game/production/Agent.h"
 #include "game/production/Factory_gift2.h"
 #include "game/production/GreenHouse.h"
 #include "game/production/PowerSource.h"
 #include "game/spending/BuildingTag.h"
+#include "tests/e2e/HeadlessGame.h"
 
 namespace {
 
 constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
 constexpr const char* kSource0 = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f50";
 
-class Yard : public ::testing::Test {
+class Yard : public HeadlessGameTest {
 protected:
-    void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
-    }
-    void TearDown() override {
-        ResetGameStatics();
-        if (!data.empty()) std::filesystem::remove_all(data);
-    }
-    // Runs the game for `frames` frames; `each` sees the world before every frame.
-    void Run(long frames, const std::function<void(sw::World&, long)>& each,
-             const std::function<void(sw::World&)>& atEnd) {
-        sw::Engine engine(Headless(data, frames));
-        ConfigureGame(engine);
-        engine.beforeFrame = [&](sw::World& w) { each(w, static_cast<long>(w.clock().frameCount)); };
-        ASSERT_TRUE(engine.Init());
-        ASSERT_EQ(engine.Run(), 0);
-        atEnd(engine.world());
-        ResetGameStatics();
-    }
     // Starts the yard from a save with the gift factory and its first power source built,
     // on game level `level` with `research` rungs bought.
     void SeedBuiltSource(int level, int research) {
-        std::filesystem::create_directories(data);
-        auto store = sw::SettingsStore::Open(data);
-        store->SetInt("Level_", level);
-        store->SetInt(kFactoryArea, 1);
-        store->SetInt(kSource0, 1);
-        store->SetInt("UpgradeLevel", research);
-        store->Commit();
+        Seed([&](sw::SettingsStore& s) {
+            s.SetInt("Level_", level);
+            s.SetInt(kFactoryArea, 1);
+            s.SetInt(kSource0, 1);
+            s.SetInt("UpgradeLevel", research);
+        });
     }
     static PowerSource* Source(sw::World& w) {
         std::vector<PowerSource*> sources;
         w.FindObjectsOfType(sources);
         return sources.size() == 1 ? sources[0] : nullptr;
     }
-    // Food (or any kind) put straight onto the player's pile.
-    static void Load(ItemType kind, int n) {
-        PlayerController* p = PlayerController::Instance.Get();
-        Item* prefab = p->TypeData->GetPrefab(kind);
-        for (int i = 0; i < n; ++i) p->GetItem(prefab->Create(nullptr, p->transform().position()));
-    }
     static void StandAt(Vec3 at) {
         PlayerController* p = PlayerController::Instance.Get();
         p->transform().SetPosition(at);
     }
-    std::string data;
 };
 
 // Level 1 with the first research rung (a bot) bought and one power source built: the
@@ -223,14 +189,11 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
 // one fresh item, the container keeps its count and the bot goes back to work.
 TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
     data = FreshDataDir("buy-restart");
-    std::filesystem::create_directories(data);
-    {
-        auto store = sw::SettingsStore::Open(data);
-        store->SetInt("Level_", 2);
-        store->SetInt(kFactoryArea, 1);
-        store->SetInt("UpgradeLevel", 5);
-        store->Commit();
-    }
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt("Level_", 2);
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt("UpgradeLevel", 5);
+    });
     auto area = [](sw::World& w, const char* path) { return w.Find(path); };
     int container = -1;
     Run(

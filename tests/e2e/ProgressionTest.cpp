@@ -42,6 +42,7 @@
 #include "game/progression/Statuemanager.h"
 #include "engine/core/Object.h"
 #include "game/spending/UpgradeArea.h"
+#include "tests/e2e/HeadlessGame.h"
 
 namespace {
 
@@ -60,52 +61,12 @@ bool ActiveSelf(sw::World& w, const char* path) {
     return go && go->activeSelf();
 }
 
-std::string FreshDataDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("sleighworks-e2e-" + std::string(name) + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-class LevelChange : public ::testing::Test {
+class LevelChange : public HeadlessGameTest {
 protected:
     void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
+        HeadlessGameTest::SetUp();
         data = FreshDataDir("level-change");
-    }
-    void TearDown() override {
-        ResetGameStatics();
-        std::filesystem::remove_all(data);
-    }
-    void Seed(const std::function<void(sw::SettingsStore&)>& fill) {
-        auto store = sw::SettingsStore::Open(data);
-        fill(*store);
-        store->Commit();
-    }
-    // Runs the game; `each` sees the world before every frame, `atEnd` after the last.
-    void Run(long frames, const std::function<void(sw::World&, long)>& each,
-             const std::function<void(sw::World&)>& atEnd) {
-        sw::EngineOptions o;
-        o.headless = true;
-        o.frames = frames;
-        o.dataDir = data;
-        o.report = data + "/report.json";
-        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-        sw::Engine engine(o);
-        ConfigureGame(engine);
-        // The game's own per-frame hook (it records completed levels) runs first.
-        auto game = engine.beforeFrame;
-        engine.beforeFrame = [&](sw::World& w) {
-            if (game) game(w);
-            each(w, static_cast<long>(w.clock().frameCount));
-        };
-        ASSERT_TRUE(engine.Init());
-        ASSERT_EQ(engine.Run(), 0);
-        atEnd(engine.world());
-        ResetGameStatics();
+        reportFile = data + "/report.json";
     }
     // A finger held and dragged upwards from frame `from` until the player is past `z`.
     static void WalkNorthUntil(sw::World& w, long f, long from, float z, bool& lifted) {
@@ -147,7 +108,6 @@ protected:
             input->InjectTouch(1, sw::TouchPhase::Moved, {540 + u.x, 1500 - u.y});
         }
     };
-    std::string data;
 };
 
 TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOnlyPermanentKeys) {
@@ -247,7 +207,7 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_EQ(store->GetInt("Player_Storage_Gift1", 0), 0);
     store.reset();
 
-    std::ifstream in(data + "/report.json");
+    std::ifstream in(reportFile);
     const nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["level"], 2);
     ASSERT_EQ(report["levels_completed"].size(), 1u);
@@ -425,9 +385,7 @@ TEST_F(LevelChange, ALevelChangeAtAnyMomentCutsOffWorkersTheBotAndTheFocusWithou
                     greenHouse->JustUnlocked();
                     walking->JustUnlocked();
                     working->CurrentAgent->CurrentEnergy = 20.0f;  // below its bar: hungry at once
-                    PlayerController* p = PlayerController::Instance.Get();
-                    Item* food = p->TypeData->GetPrefab(ItemType::Food);
-                    for (int i = 0; i < 3; ++i) p->GetItem(food->Create(nullptr, p->transform().position()));
+                    Load(ItemType::Food, 3);
                 }
                 if (f == 30) PlayerController::Instance->transform().SetPosition(working->CurrentAgent->transform().position() + Vec3(1.5f, 0, 1.5f));
                 if (f == 40) PlayerController::Instance->TouchCallback.Invoke(false);  // standing still: it eats

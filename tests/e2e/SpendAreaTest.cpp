@@ -4,23 +4,19 @@
 // developer key completes the area the player stands in.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "engine/input/InputState.h"
-#include "engine/platform/Engine.h"
-#include "tests/e2e/HeadlessGame.h"
-#include "engine/platform/EngineTypes.h"
 #include "engine/store/SettingsStore.h"
-#include "game/GameSetup.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/PlayerController.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"
 #include "game/spending/Factory.h"
 #include "game/spending/UpgradeArea.h"
+#include "tests/e2e/HeadlessGame.h"
+#include "tests/support/CommittedValue.h"
 
 namespace {
 
@@ -30,7 +26,7 @@ constexpr int kFactoryCost = 10;
 
 // A finger that walks the player through ground points: it goes down once, drags
 // towards the next point each frame (a drag on screen is a walk on screen: right is +x,
-// up is +z) and lifts when the last point is reached. `then` runs each frame after.
+// up is +z) and lifts when the last point is reached.
 struct Walker {
     std::vector<glm::vec2> points;  // world x, z
     size_t next = 0;
@@ -39,7 +35,7 @@ struct Walker {
     static constexpr glm::vec2 kAnchor{540, 1500};
 
     void Step(sw::World& w) {
-        if (done) return;
+        if (done || !PlayerController::Instance) return;  // the game scene is not up yet
         auto* input = w.Service<sw::InputState>();
         const glm::vec3 p = PlayerController::Instance->transform().position();
         while (next < points.size() && glm::distance(glm::vec2(p.x, p.z), points[next]) < 0.6f) ++next;
@@ -77,23 +73,6 @@ int Remaining(BuildArea* a, ItemType t) {
     return it == a->RequiredItems_dict->end() ? 0 : it->second;
 }
 
-// The int under `key` as the save file on disk holds it now, read beside the running
-// game (which keeps the store itself to one game at a time); -1 when absent.
-int IntOnDisk(const std::string& dataDir, const std::string& key) {
-    sqlite3* db = nullptr;
-    int value = -1;
-    if (sqlite3_open_v2((dataDir + "/save.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
 void PressKey(sw::World& w, SDL_Keycode key) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -101,32 +80,7 @@ void PressKey(sw::World& w, SDL_Keycode key) {
     w.Service<sw::InputState>()->HandleEvent(e);
 }
 
-class SpendAreaPlay : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
-    }
-    void TearDown() override {
-        ResetGameStatics();
-        if (!data.empty()) std::filesystem::remove_all(data);
-    }
-    // One run of the game for `frames` frames, with `each` called before every frame and
-    // `after` on the world once the run has quit.
-    void Run(long frames, const std::function<void(sw::World&)>& each, const std::function<void(sw::World&)>& after) {
-        ResetGameStatics();
-        sw::Engine engine(Headless(data, frames));
-        ConfigureGame(engine);
-        engine.beforeFrame = [&](sw::World& w) {
-            if (PlayerController::Instance) each(w);
-        };
-        ASSERT_TRUE(engine.Init());
-        ASSERT_EQ(engine.Run(), 0);
-        after(engine.world());
-    }
-    std::string data;
-};
+using SpendAreaPlay = HeadlessGameTest;
 
 TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
     data = FreshDataDir("spend");
@@ -140,7 +94,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
     {
         Walker walk = HeapToFactoryArea();
         Run(
-            1200, [&](sw::World& w) { walk.Step(w); }, [&](sw::World&) { lifted = walk.doneFrame; });
+            1200, [&](sw::World& w, long) { walk.Step(w); }, [&](sw::World&) { lifted = walk.doneFrame; });
     }
     std::filesystem::remove_all(data);
     data = real;
@@ -152,7 +106,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
         int inFlight = 0;
         Run(
             lifted + 54,
-            [&](sw::World& w) {
+            [&](sw::World& w, long) {
                 walk.Step(w);
                 if (static_cast<long>(w.clock().frameCount) == lifted)
                     picked = PlayerController::Instance->ItemCount(ItemType::Gift1);
@@ -185,7 +139,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
         int flagOnDisk = -1;
         Run(
             400,
-            [&](sw::World& w) {
+            [&](sw::World& w, long) {
                 BuildArea* area = Area(w, "Buildings/GiftFactoryArea");
                 if (w.clock().frameCount == 2)
                     resumed = area && Remaining(area, ItemType::Gift1) == kFactoryCost - paidBeforeQuit &&
@@ -193,7 +147,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
                 // The frame after completion, before any quit or focus loss, the flag is
                 // already in the file: a process killed now keeps the building.
                 if (flagOnDisk < 0 && area && !area->gameObject().activeSelf())
-                    flagOnDisk = IntOnDisk(data, kFactoryAreaId);
+                    flagOnDisk = sw::test::CommittedInt(data, kFactoryAreaId);
                 walk.Step(w);
             },
             [&](sw::World& w) {
@@ -224,7 +178,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
         bool chainRestored = false;
         Run(
             300,
-            [&](sw::World& w) {
+            [&](sw::World& w, long) {
                 if (w.clock().frameCount == 2) {
                     BuildArea* next = Area(w, "Buildings/GreenHouseArea");
                     chainRestored = next->gameObject().activeSelf();
