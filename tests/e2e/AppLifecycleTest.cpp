@@ -12,7 +12,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
-#include "tests/engine/render/OffscreenGl.h"
+#include "tests/support/DriverAllocations.h"
 #include "tests/support/CommittedValue.h"
 
 namespace {

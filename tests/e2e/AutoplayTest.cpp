@@ -15,7 +15,7 @@
 #include "game/autoplay/NextGoal.h"
 #include "game/items/PlayerController.h"
 #include "tests/e2e/HeadlessGame.h"
-#include "tests/engine/render/OffscreenGl.h"
+#include "tests/support/DriverAllocations.h"
 
 namespace {
 

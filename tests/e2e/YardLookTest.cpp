@@ -11,10 +11,6 @@
 #include <map>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
@@ -31,18 +27,11 @@
 #include "game/spending/ISpendable.h"
 #include "game/spending/ResourcePanel.h"
 #include "game/spending/Resource_Tab.h"
+#include "tests/support/DriverAllocations.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The GL driver keeps a few allocations of its own for the life of the process.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
 
 struct Shot {
     std::vector<uint8_t> rgba;
@@ -76,7 +65,7 @@ protected:
     }
     void TearDown() override {
         {
-            [[maybe_unused]] DriverAllocations driver;
+            [[maybe_unused]] sw::test::DriverAllocations driver;
             engine_.reset();
         }
         ResetGameStatics();
@@ -91,7 +80,7 @@ protected:
         o.dataDir = data_.string();
         o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
         {
-            [[maybe_unused]] DriverAllocations driver;
+            [[maybe_unused]] sw::test::DriverAllocations driver;
             engine_ = std::make_unique<sw::Engine>(o);
             ConfigureGame(*engine_);
             if (!engine_->Init()) return false;

@@ -7,23 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/platform/SdlWindow.h"
 #include "engine/render/GlRenderer.h"
+#include "tests/support/DriverAllocations.h"
 
 namespace sw::test {
-
-// The GL driver keeps a few small allocations it never frees when a context is created
-// and torn down; they are not ours, so the leak checker looks away during those calls.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
 
 class OffscreenGl : public ::testing::Test {
 protected:

@@ -7,28 +7,17 @@
 #include <filesystem>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/support/DriverAllocations.h"
 
 namespace sw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The GL driver keeps a few allocations of its own for the life of the process.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
 
 class ShowroomUi : public ::testing::Test {
 protected:
