@@ -26,6 +26,7 @@
 #include "support/AllocCounter.h"
 #include "support/MinTime.h"
 #include "support/FrameMeasure.h"
+#include "support/GameScene.h"
 
 namespace {
 
@@ -50,26 +51,10 @@ public:
 };
 SW_DEFINE_TYPE(Juggler)
 
-// Headless engine options on a fresh data directory of the benchmark's own.
-sw::EngineOptions BenchOptions(const char* dataDirName) {
-    sw::RegisterEngineTypes();
-    RegisterGameTypes();
-    ResetGameStatics();
-    sw::EngineOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / dataDirName).string();
-    std::filesystem::remove_all(o.dataDir);
-    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    return o;
-}
-
 void BM_GameFrame(benchmark::State& state) {
-    sw::Engine engine(BenchOptions("sleighworks-bench"));
-    if (!engine.Init() || !engine.world().Service<sw::Content>()->LoadSceneByIndex(1)) {
-        state.SkipWithError("the game scene did not load");
-        return;
-    }
-    sw::World& w = engine.world();
+    std::unique_ptr<sw::Engine> engine = StartGameScene(state, "sleighworks-bench");
+    if (!engine) return;
+    sw::World& w = engine->world();
     std::vector<ItemSpawner*> shelves;
     w.FindObjectsOfType(shelves);
     int lying = 0;
@@ -131,15 +116,16 @@ public:
 SW_DEFINE_TYPE(Feeder)
 
 void BM_GameFrameSpendAreas(benchmark::State& state) {
-    sw::Engine engine(BenchOptions("sleighworks-bench-areas"));
-    auto* content = engine.Init() ? engine.world().Service<sw::Content>() : nullptr;
-    const sw::GameObject* areaTemplate = content ? content->Template("templates/spending/build_area.json") : nullptr;
-    const sw::GameObject* giftTemplate = content ? content->Template("templates/items/Gift1.json") : nullptr;
-    if (!content || !content->LoadSceneByIndex(1) || !areaTemplate || !giftTemplate) {
-        state.SkipWithError("the game scene or the area template did not load");
+    std::unique_ptr<sw::Engine> engine = StartGameScene(state, "sleighworks-bench-areas");
+    if (!engine) return;
+    sw::World& w = engine->world();
+    auto* content = w.Service<sw::Content>();
+    const sw::GameObject* areaTemplate = content->Template("templates/spending/build_area.json");
+    const sw::GameObject* giftTemplate = content->Template("templates/items/Gift1.json");
+    if (!areaTemplate || !giftTemplate) {
+        state.SkipWithError("the content has no area or no gift template");
         return;
     }
-    sw::World& w = engine.world();
     constexpr int kAreas = 20;
     sw::GameObject* yard = w.CreateObject("Yard");
     yard->SetActive(false);  // areas take their identifiers and targets before they come up
@@ -200,21 +186,10 @@ BENCHMARK(BM_GameFrameSpendAreas)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
 // shuttling between the greenhouse and the hungry queue: nanoseconds per frame, the 99th
 // percentile, and heap allocations per frame, all with triggers and navigation running.
 void BM_GameFrameWorkersAndBots(benchmark::State& state) {
-    sw::RegisterEngineTypes();
-    RegisterGameTypes();
-    ResetGameStatics();
-    sw::EngineOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "sleighworks-bench-workers").string();
-    std::filesystem::remove_all(o.dataDir);
-    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    sw::Engine engine(o);
-    sw::Content* content = engine.Init() ? engine.world().Service<sw::Content>() : nullptr;
-    if (!content || !content->LoadSceneByIndex(1)) {
-        state.SkipWithError("the game scene did not load");
-        return;
-    }
-    sw::World& w = engine.world();
+    std::unique_ptr<sw::Engine> engine = StartGameScene(state, "sleighworks-bench-workers");
+    if (!engine) return;
+    sw::World& w = engine->world();
+    sw::Content* content = w.Service<sw::Content>();
     for (int i = 0; i < 3; ++i) w.Step(1.0f / 60.0f);
     auto* greenHouse = static_cast<GreenHouse*>(BuildingTag::GetFactory(BuildingType::GreenHouse));
     greenHouse->JustUnlocked();

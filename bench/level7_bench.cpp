@@ -40,6 +40,7 @@
 #include "game/spending/SpendArea.h"
 #include "game/spending/UpgradeArea.h"
 #include "support/AllocCounter.h"
+#include "support/GameScene.h"
 #include "support/MinTime.h"
 
 namespace {
@@ -47,17 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kLastLevel = 7;
-
-sw::EngineOptions Options(const fs::path& dataDir, bool headless) {
-    sw::RegisterEngineTypes();
-    RegisterGameTypes();
-    ResetGameStatics();
-    sw::EngineOptions o;
-    o.headless = headless;
-    o.dataDir = dataDir.string();
-    o.contentDir = std::string(SW_BENCH_SOURCE_DIR) + "/content";
-    return o;
-}
 
 SpendArea* SleighArea() {
     Sleigh* s = Sleigh::Instance.Get();
@@ -121,7 +111,7 @@ const fs::path& PreparedSave(std::string& why) {
     }
     done = true;
     fs::remove_all(dir);
-    sw::Engine engine(Options(dir, true));
+    sw::Engine engine(GameBenchOptions(dir));
     engine.afterInit = StartAtTheLastLevel;
     if (!engine.Init() || !engine.world().Service<sw::Content>()->LoadSceneByIndex(0)) {
         why = failure = "the game did not start";
@@ -169,7 +159,7 @@ std::unique_ptr<sw::Engine> OpenYard(benchmark::State& state, bool headless, con
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
-    auto engine = std::make_unique<sw::Engine>(Options(dir, headless));
+    auto engine = std::make_unique<sw::Engine>(GameBenchOptions(dir, headless));
     if (!engine->Init() || !engine->world().Service<sw::Content>()->LoadSceneByIndex(0)) {
         state.SkipWithError(headless ? "the game did not start" : "the game did not start (no offscreen GL context?)");
         return nullptr;
