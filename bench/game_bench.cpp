@@ -3,8 +3,6 @@
 // and 10 bots at work: nanoseconds per frame and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "engine/content/Content.h"
@@ -224,27 +222,9 @@ void BM_GameFrameWorkersAndBots(benchmark::State& state) {
         agents[i]->CurrentEnergy = 28.0f + 0.5f * static_cast<float>(i % 20);
     for (int i = 0; i < 18000; ++i) w.Step(1.0f / 60.0f);  // five minutes of play: queues, routines, pools warm
 
-    std::vector<double> times;
-    times.reserve(1 << 16);
-    long long allocs = 0;
-    if (std::getenv("SW_ALLOC_TRAP")) ArmAllocTrap(true);
-    for (auto _ : state) {
-        const long long before = AllocCount();
-        const auto t0 = std::chrono::steady_clock::now();
-        w.Step(1.0f / 60.0f);
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        allocs += AllocCount() - before;
-        if (times.size() < times.capacity()) times.push_back(ns);
-    }
-    ArmAllocTrap(false);
+    MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
     std::vector<Bot*> bots;
     w.FindObjectsOfType(bots);
-    double sum = 0;
-    for (double t : times) sum += t;
-    std::sort(times.begin(), times.end());
-    state.counters["ns_per_frame"] = sum / static_cast<double>(times.size());
-    state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["workers"] = static_cast<double>(agents.size());
     state.counters["bots"] = static_cast<double>(bots.size());
     state.counters["hungry_queued"] = Agent::HungryAgents ? static_cast<double>(Agent::HungryAgents->size()) : 0.0;

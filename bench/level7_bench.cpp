@@ -40,6 +40,7 @@
 #include "game/spending/SpendArea.h"
 #include "game/spending/UpgradeArea.h"
 #include "support/AllocCounter.h"
+#include "support/FrameMeasure.h"
 #include "support/GameScene.h"
 #include "support/MinTime.h"
 
@@ -252,20 +253,10 @@ void Level7(benchmark::State& state, bool headless) {
     SplitDriverAllocs(false);
     const long long driverAllocs = DriverAllocCount() - driverBefore;
     const Yard y = Count(w);
-    auto mean = [](const std::vector<double>& v) {
-        double sum = 0;
-        for (double t : v) sum += t;
-        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
-    };
-    auto p99 = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, v.size() * 99 / 100)];
-    };
-    state.counters["ns_per_frame"] = mean(times);
-    state.counters["p99_ns"] = p99(times);
-    state.counters["sim_ns_per_frame"] = mean(sims);  // without drawing
-    state.counters["sim_p99_ns"] = p99(sims);
+    state.counters["ns_per_frame"] = MeanOf(times);
+    state.counters["p99_ns"] = P99Of(times);
+    state.counters["sim_ns_per_frame"] = MeanOf(sims);  // without drawing
+    state.counters["sim_p99_ns"] = P99Of(sims);
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     if (!headless) state.counters["driver_allocs_per_frame"] = static_cast<double>(driverAllocs) / static_cast<double>(state.iterations());
     state.counters["autoplay_allocs_per_frame"] = static_cast<double>(playerAllocs) / static_cast<double>(state.iterations());
