@@ -7,20 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "tests/e2e/HeadlessGame.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sw::test::ReadFile;
 
 // A walk with turns, a lift to stand still (hand-overs start), a second touch and a run.
 constexpr const char* kWalk =

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -50,12 +50,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     int Run(const std::string& args, const std::string& env = "") { return Wait(Start(args, env)); }
-    std::string Output(const std::string& out = "out.txt") {
-        std::ifstream in(dir_ / out);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Output(const std::string& out = "out.txt") { return sw::test::ReadFile(dir_ / out); }
     nlohmann::json Report(const char* name = "r.json") {
         std::ifstream in(dir_ / name);
         return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();

@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "engine/content/Content.h"
 #include "tests/engine/render/OffscreenGl.h"
 #include "tests/engine/showroom/RenderWorld.h"
+#include "tests/support/FileText.h"
 
 namespace sw::test {
 namespace {
@@ -121,12 +121,7 @@ protected:
         std::ifstream in(dir_ / "report.json");
         return in ? nlohmann::json::parse(in) : nlohmann::json();
     }
-    std::string Output() {
-        std::ifstream in(dir_ / "out.txt");
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Output() { return ReadFile(dir_ / "out.txt"); }
     fs::path binary_, dir_;
 };
 

@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <iterator>
 #include <limits>
 #include <random>
 
 #include "engine/core/Log.h"
 #include "engine/store/StoreSystem.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +49,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sw::test::ReadFile;
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
