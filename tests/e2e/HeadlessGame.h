@@ -87,6 +87,20 @@ protected:
     std::string reportFile;
 };
 
+// Starts the built program on the repository's content with `args` (and the environment
+// assignments in `env`), its output in `output` (or nowhere); returns its process id.
+inline pid_t StartProgram(const std::string& args, const std::filesystem::path& output = "/dev/null",
+                          const std::string& env = "") {
+    const std::string cmd = "exec env " + env + " '" + std::string(SW_BINARY_DIR) + "/app/sleighworks' --content '" +
+                            SW_SOURCE_DIR + "/content' " + args + " > '" + output.string() + "' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 // Runs the built program with `args`; its output goes to `output` (or nowhere). Returns
 // the exit status (-1 when it did not exit normally).
 inline int RunProgram(const std::string& args, const std::filesystem::path& output = "/dev/null") {

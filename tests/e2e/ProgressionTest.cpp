@@ -451,13 +451,7 @@ TEST_F(LevelChange, AKillDuringTheDepartureLeavesTheOldLevelOrTheNewOne) {
             s.SetInt(std::string(kSleighArea) + "1", 1);
             s.SetInt("UpgradeLevel", 1);
         });
-        const std::string cmd = "exec '" + std::string(SW_BINARY_DIR) + "/app/sleighworks' --headless --content '" +
-                                SW_SOURCE_DIR + "/content' --data-dir '" + data + "' > /dev/null 2>&1";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t pid = StartProgram("--headless --data-dir '" + data + "'");
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(20000, 400000)(rng)));
         kill(pid, SIGKILL);
         int status = 0;

@@ -16,6 +16,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -34,14 +35,7 @@ protected:
 
     // Starts the program with its output in `out` (a file in the test folder).
     pid_t Start(const std::string& args, const std::string& env = "", const std::string& out = "out.txt") {
-        const std::string cmd = "exec env " + env + " '" + std::string(SW_BINARY_DIR) + "/app/sleighworks' --content '" +
-                                SW_SOURCE_DIR + "/content' " + args + " > '" + (dir_ / out).string() + "' 2>&1";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid;
+        return StartProgram(args, dir_ / out, env);
     }
     // Exit status, or 128 + signal when the program was killed by one.
     static int Wait(pid_t pid) {
@@ -171,11 +165,7 @@ TEST(QuitSaving, FinalCommitThatFailsEndsWithStatusOneAndSaysSo) {
     ResetGameStatics();
     const fs::path data = fs::temp_directory_path() / ("sw_quit_commit_" + std::to_string(::getpid()));
     fs::remove_all(data);
-    sw::EngineOptions o;
-    o.headless = true;
-    o.frames = 30;
-    o.dataDir = data.string();
-    o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
+    sw::EngineOptions o = Headless(data.string(), 30);
     sqlite3* other = nullptr;
     {
         sw::Engine engine(o);
