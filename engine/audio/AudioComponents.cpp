@@ -12,17 +12,31 @@ SW_DEFINE_TYPE(AudioSource)
 void AudioClipAsset::Loaded(ReadContext& ctx) {
     if (IsStream() == recipe.has_value())
         return ctx.Error(std::string("expected a \"recipe\" or a \"stream\", found ") + (recipe ? "both" : "neither"));
-    if (IsStream()) {
-        if (stream.find("..") != std::string::npos || stream.front() == '/') {
-            ScopedPath p(ctx, "stream");
-            return ctx.Error("expected a file inside the content folder, found \"" + stream + "\"");
-        }
-        clip_ = AudioClip{};
-        clip_.name = name();
-        return;
+    if (IsStream() && (stream.find("..") != std::string::npos || stream.front() == '/')) {
+        ScopedPath p(ctx, "stream");
+        return ctx.Error("expected a file inside the content folder, found \"" + stream + "\"");
     }
-    clip_ = RenderSynth(*recipe);
-    if (clip_.name.empty()) clip_.name = name();
+    clip_ = AudioClip{};
+    clip_.name = name();
+    ready_ = IsStream();
+    if (World* w = ctx.world()) {
+        const Mixer* m = w->Service<Mixer>();
+        if (m && m->PlaysAloud()) Clip();
+    }
+}
+
+const AudioClip& AudioClipAsset::Clip() const {
+    if (!ready_ && recipe) {
+        clip_ = RenderSynth(*recipe);
+        if (clip_.name.empty()) clip_.name = name();
+    }
+    ready_ = true;
+    return clip_;
+}
+
+void AudioClipAsset::SetClip(AudioClip c) {
+    clip_ = std::move(c);
+    ready_ = true;
 }
 
 Mixer* AudioSource::mixer() const { return mixer_.Get(world()); }

@@ -1,5 +1,5 @@
 #pragma once
-// Audio for scene objects: clip assets (synthesized at load from a recipe in content)
+// Audio for scene objects: clip assets (synthesized from a recipe in content)
 // and audio sources that play them through the world's mixer.
 #include <optional>
 
@@ -17,21 +17,27 @@ class Mixer;
 class AudioClipAsset : public Asset {
     SW_TYPE(AudioClipAsset)
 public:
-    std::optional<SynthRecipe> recipe;  // a sound made at load (see Synth.h)
+    std::optional<SynthRecipe> recipe;  // a sound made from a recipe (see Synth.h)
     // Or a sound file under the content folder that is streamed from disk when played by
     // a source, for music minutes long (authored as "stream"; one of the two).
     std::string stream;
     bool IsStream() const { return !stream.empty(); }
-    const AudioClip& Clip() const { return clip_; }
-    void SetClip(AudioClip c) { clip_ = std::move(c); }
-    // Synthesizes the recipe; exactly one of recipe and stream is authored.
+    // The samples; a recipe is synthesized the first time they are asked for.
+    const AudioClip& Clip() const;
+    void SetClip(AudioClip c);
+    // Whether the recipe's samples have been made (never for a stream).
+    bool IsSynthesized() const { return recipe && ready_; }
+    // Checks that exactly one of recipe and stream is authored. A recipe is synthesized
+    // here only for a world whose mixer plays aloud, so that no first play of a long
+    // effect stalls a frame; silent and recording mixers take the samples on first play.
     void Loaded(ReadContext& ctx) override;
     static void Describe(Schema<AudioClipAsset>& s) {
         s.Field("recipe", &AudioClipAsset::recipe).Field("stream", &AudioClipAsset::stream);
     }
 
 private:
-    AudioClip clip_;
+    mutable AudioClip clip_;
+    mutable bool ready_ = false;  // clip_ holds what Clip() gives
 };
 
 class AudioSource : public Behaviour {

@@ -33,6 +33,10 @@ public:
     // Scales every channel, music included (a settings slider, muting).
     virtual void SetMasterVolume(float volume) = 0;
 
+    // Whether played clips reach a sound device. Clips for such a mixer are made ahead of
+    // their first play; a silent or recording one can wait for it.
+    virtual bool PlaysAloud() const { return false; }
+
     // Where streamed files are read from (the content folder).
     void SetFileRoot(std::string root) { fileRoot_ = std::move(root); }
     const std::string& fileRoot() const { return fileRoot_; }

@@ -34,6 +34,7 @@ public:
     void SetVolume(int sourceId, float volume) override;
     bool IsPlaying(int sourceId) const override;
     void SetMasterVolume(float volume) override;
+    bool PlaysAloud() const override { return open_; }
 
 private:
     // A clip converted to the device format. It keeps the clip's samples alive, so the key

@@ -191,6 +191,7 @@ Asset* Content::BuildAsset(const std::string& path, const json& j) {
     const size_t errorsBefore = errors_.size();
     AssetEntry& e = assets_[path];
     JsonReadContext ctx(path, [this](const std::string& m) { Report(m); });
+    if (!checking_) ctx.SetWorld(&world_);
     const TypeInfo* type = nullptr;
     if (!j.is_object()) {
         ctx.Error("expected an asset {\"type\": ...}, found " + JsonKind(j));

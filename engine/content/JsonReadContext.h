@@ -41,8 +41,11 @@ public:
     std::string PathText() const;
     const std::string& file() const { return file_; }
     size_t errorCount() const { return errors_; }
+    World* world() const override { return world_; }
+    void SetWorld(World* w) { world_ = w; }
 
 private:
+    World* world_ = nullptr;
     std::string file_;
     Report report_;
     std::vector<std::string> path_;

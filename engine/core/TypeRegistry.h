@@ -24,6 +24,7 @@
 
 namespace sw {
 
+class World;
 
 // Raised for authoring errors and violated preconditions.
 struct GameError : std::runtime_error {
@@ -55,6 +56,9 @@ public:
     using Pick = Object* (*)(Object* named);
     virtual void ResolveLater(const nlohmann::json& ref, bool wantsAsset, const char* typeName, Pick pick,
                               std::function<void(ObjectId)> assign) = 0;
+    // The world whose services will use what is read (an asset may prepare for them), or
+    // null when reading only checks the content.
+    virtual World* world() const { return nullptr; }
 };
 
 struct ScopedPath {
