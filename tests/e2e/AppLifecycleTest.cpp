@@ -12,27 +12,20 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "tests/support/DriverAllocations.h"
 #include "tests/support/CommittedValue.h"
 
 namespace {
 
 TEST(AppLifecycle, BackgroundAndTerminateSaveAndCommitBeforeTheEventReturns) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     sw::RegisterEngineTypes();
     RegisterGameTypes();
     const Uint32 events[] = {SDL_APP_WILLENTERBACKGROUND, SDL_APP_TERMINATING};
     for (Uint32 type : events) {
         ResetGameStatics();
-        const auto data = std::filesystem::temp_directory_path() /
-                          ("sleighworks-lifecycle-" + std::to_string(type) + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(data);
-        sw::EngineOptions o;
-        o.frames = 12;
-        o.dataDir = data.string();
-        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
-        auto engine = std::make_unique<sw::Engine>(o);
+        const std::string data = FreshDataDir(("lifecycle-" + std::to_string(type)).c_str());
+        auto engine = std::make_unique<sw::Engine>(Offscreen(data, 12));
         ConfigureGame(*engine);
         int before = 0, after = 0;
         engine->beforeFrame = [&](sw::World& w) {

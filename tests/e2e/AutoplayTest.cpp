@@ -175,14 +175,11 @@ namespace {
 // A walk given to a window is written by --record and played again headless by --input:
 // the elf ends where it ended in the window.
 TEST_F(AutoplayRun, AWindowRecordingReplaysHeadlessToTheSamePlace) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     ResetGameStatics();
     dirs.push_back(FreshDataDir("record"));
     const std::string script = dirs.back() + ".txt";
     dirs.push_back(script);
-    sw::EngineOptions o = Headless(dirs.front(), 150);
-    o.headless = false;
+    sw::EngineOptions o = Offscreen(dirs.front(), 150);
     o.recordScript = script;
     o.report = script + ".json";
     dirs.push_back(o.report);

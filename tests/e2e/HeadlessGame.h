@@ -34,6 +34,15 @@ inline sw::EngineOptions Headless(const std::string& dataDir, long frames) {
     return o;
 }
 
+// The same in a window on SDL's offscreen driver: drawn by GL with no display, and silent.
+inline sw::EngineOptions Offscreen(const std::string& dataDir, long frames) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    sw::EngineOptions o = Headless(dataDir, frames);
+    o.headless = false;
+    return o;
+}
+
 // A test that plays the shipped game headless on `data`, a directory of its own that
 // goes with the test. Every run starts and ends with the game's static state reset, so
 // runs in a row see each other only through the save.

@@ -27,6 +27,7 @@
 #include "game/spending/ISpendable.h"
 #include "game/spending/ResourcePanel.h"
 #include "game/spending/Resource_Tab.h"
+#include "tests/e2e/HeadlessGame.h"
 #include "tests/support/DriverAllocations.h"
 
 namespace {
@@ -55,8 +56,6 @@ protected:
     static constexpr int kW = 540, kH = 960;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         sw::RegisterEngineTypes();
         RegisterGameTypes();
         ResetGameStatics();
@@ -73,12 +72,9 @@ protected:
     }
     // Runs the yard for `frames` frames; `script` drives the finger and may take shots.
     bool Run(long frames, std::function<void(sw::World&, long)> script) {
-        sw::EngineOptions o;
-        o.frames = frames;
+        sw::EngineOptions o = Offscreen(data_.string(), frames);
         o.windowWidth = kW;
         o.windowHeight = kH;
-        o.dataDir = data_.string();
-        o.contentDir = std::string(SW_SOURCE_DIR) + "/content";
         {
             [[maybe_unused]] sw::test::DriverAllocations driver;
             engine_ = std::make_unique<sw::Engine>(o);
