@@ -40,6 +40,10 @@ protected:
         w.FindObjectsOfType(sources);
         return sources.size() == 1 ? sources[0] : nullptr;
     }
+    // The wrapping factory, which registers itself by its building type.
+    static Factory_gift2* Wrapper() {
+        return static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+    }
     static void StandAt(Vec3 at) {
         PlayerController* p = PlayerController::Instance.Get();
         p->transform().SetPosition(at);
@@ -130,18 +134,18 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
         60 * 60,
         [&](sw::World& w, long f) {
             if (f == 2) {
-                BuildingTag::GetFactory(BuildingType::Factory_gift2)->JustUnlocked();
+                Wrapper()->JustUnlocked();
                 Load(ItemType::Gift1, 16);
             }
             if (f == 30) {
-                auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+                Factory_gift2* factory = Wrapper();
                 StandAt(factory->Container->transform().position() + Vec3(2.1f, 0, -2.1f));
             }
             if (f == 40) PlayerController::Instance->TouchCallback.Invoke(false);
             (void)w;
         },
         [&](sw::World&) {
-            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            Factory_gift2* factory = Wrapper();
             FactoryContainer* c = factory->Container.Get();
             ItemSpawner* grid = factory->Spawner.Get();
             EXPECT_FALSE(grid->HasSpace()) << "six products on six cells";
@@ -170,7 +174,7 @@ TEST_F(Yard, TheFedFactoryWrapsContainerItemsUntilItsGridIsFullAndTheCountSurviv
                 std::vector<FactoryContainer*> early;
                 w.FindObjectsOfType(early);
                 containersBeforeUnlock = early.size();
-                BuildingTag::GetFactory(BuildingType::Factory_gift2)->Unlock(true);
+                Wrapper()->Unlock(true);
             }
         },
         [&](sw::World& w) {
@@ -210,14 +214,14 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
             }
             if (f > 10 && f % 60 == 5) PlayerController::Instance->TouchCallback.Invoke(false);
             if (f == 1500) {
-                auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+                Factory_gift2* factory = Wrapper();
                 StandAt(factory->Container->transform().position() + Vec3(2.1f, 0, -2.1f));
             }
         },
         [&](sw::World&) {
             EXPECT_TRUE(BuildingTag::GetFactory(BuildingType::GreenHouse)->IsWorking());
             EXPECT_EQ(BuildingTag::GetFactory(BuildingType::GreenHouse)->CurrentLevel, 1) << "its first upgrade was paid";
-            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            Factory_gift2* factory = Wrapper();
             EXPECT_TRUE(factory->IsWorking());
             container = factory->Container->Count();
             EXPECT_GT(container, 0) << "the rest of the pile went into the container";
@@ -234,7 +238,7 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
                     for (sw::Transform* t : plant->Itempoint->children()) items += t->gameObject().GetComponent<Item>() != nullptr;
                     EXPECT_EQ(items, level <= 1 ? 1 : 0) << "a fresh item on every plant that is on";
                 }
-            auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+            Factory_gift2* factory = Wrapper();
             EXPECT_TRUE(factory->IsWorking());
             EXPECT_EQ(factory->Container->Count(), container);
             Bot* bot = PlayerController::Instance->world().FindObjectOfType<Bot>();
@@ -251,7 +255,7 @@ TEST_F(Yard, AnUpgradeGrantedBeforeTheWrappingFactoryStandsOpensItsAreaOnceItIsB
     SeedBuiltSource(3, 6);
     constexpr const char* kUpgrade = "WrapperSite/Factory/Upgrade";
     auto expectOffered = [&](sw::World& w, const char* when) {
-        auto* factory = static_cast<Factory_gift2*>(BuildingTag::GetFactory(BuildingType::Factory_gift2));
+        Factory_gift2* factory = Wrapper();
         ASSERT_TRUE(factory->IsWorking()) << when;
         EXPECT_EQ(factory->CurrentLevel, 0) << when;
         EXPECT_EQ(factory->DesiredLevel, 1) << when;
@@ -264,7 +268,7 @@ TEST_F(Yard, AnUpgradeGrantedBeforeTheWrappingFactoryStandsOpensItsAreaOnceItIsB
         [&](sw::World& w, long f) {
             if (f == 2) Load(ItemType::Gift1, 15);
             if (f == 10) {
-                EXPECT_FALSE(BuildingTag::GetFactory(BuildingType::Factory_gift2)->IsWorking());
+                EXPECT_FALSE(Wrapper()->IsWorking());
                 sw::GameObject* buildArea = w.Find("Buildings/WrapperArea");
                 ASSERT_TRUE(buildArea && buildArea->activeInHierarchy()) << "revealed by the replayed rung";
                 StandAt(buildArea->transform().position());
