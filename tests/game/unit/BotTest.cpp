@@ -43,12 +43,8 @@ protected:
         ground->AddComponent<sw::NavWalkable>()->size = {60, 1, 60};
         world->CreateObject("Nav")->AddComponent<sw::NavMeshBuilder>();
 
-        sw::GameObject* f = world->CreateTemplateObject("Food");
-        f->SetTag("Item");
-        food = f->AddComponent<Item>();
-        food->Type = ItemType::Food;
-        food->MoveDuration = 0.1f;
-        f->AddComponent<sw::BoxCollider>()->isTrigger = true;
+        food = MakeItemTemplate("Food", ItemType::Food, 0.1f);
+        food->gameObject().AddComponent<sw::BoxCollider>()->isTrigger = true;
 
         sw::GameObject* site = world->BeginBuildObject("Site", nullptr, false);
         site->transform().SetPosition({10, 0, 5});

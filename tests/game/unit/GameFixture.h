@@ -9,6 +9,7 @@
 #include "engine/input/InputState.h"
 #include "engine/store/StoreSystem.h"
 #include "game/GameSetup.h"
+#include "game/items/Item.h"
 
 class GameFixture : public ::testing::Test {
 protected:
@@ -31,6 +32,16 @@ protected:
     sw::SettingsStore& store() { return storeSystem->store(); }
     void Frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) world->Step(dt);
+    }
+
+    // An item template of `type`, tagged "Item" as carriers expect, that flies for `moveDuration` s.
+    Item* MakeItemTemplate(const char* name, ItemType type, float moveDuration) {
+        sw::GameObject* t = world->CreateTemplateObject(name);
+        t->SetTag("Item");
+        Item* item = t->AddComponent<Item>();
+        item->Type = type;
+        item->MoveDuration = moveDuration;
+        return item;
     }
 
     std::unique_ptr<sw::World> world;

@@ -10,11 +10,8 @@ namespace {
 class PoolTest : public GameFixture {
 protected:
     Item* MakeTemplate(const char* name, int size = 1, float duration = 0.5f) {
-        sw::GameObject* t = world->CreateTemplateObject(name);
-        t->SetTag("Item");
-        auto* item = t->AddComponent<Item>();
+        Item* item = MakeItemTemplate(name, ItemType::Gift1, duration);
         item->initialPoolSize = size;
-        item->MoveDuration = duration;
         return item;
     }
 };

@@ -29,10 +29,7 @@ protected:
     Item* gift = nullptr;
     void SetUp() override {
         GameFixture::SetUp();
-        sw::GameObject* t = world->CreateTemplateObject("Gift");
-        t->SetTag("Item");
-        gift = t->AddComponent<Item>();
-        gift->MoveDuration = 0.1f;
+        gift = MakeItemTemplate("Gift", ItemType::Gift1, 0.1f);
     }
     template <class S>
     S* MakeSpawner(const char* id, int count = 0) {

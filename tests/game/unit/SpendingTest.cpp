@@ -56,11 +56,7 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         for (ItemType t : kItemTypes) {
-            sw::GameObject* go = world->CreateTemplateObject(ItemTypeName(t));
-            go->SetTag("Item");
-            Item* item = go->AddComponent<Item>();
-            item->Type = t;
-            item->MoveDuration = kFlight;
+            Item* item = MakeItemTemplate(ItemTypeName(t), t, kFlight);
             templates[static_cast<int>(t)] = item;
             catalogue.RawData.push_back({t, item, {}});
         }

@@ -22,11 +22,7 @@ protected:
 
     void SetUp() override {
         GameFixture::SetUp();
-        sw::GameObject* f = world->CreateTemplateObject("Food");
-        f->SetTag("Item");
-        food = f->AddComponent<Item>();
-        food->Type = ItemType::Food;
-        food->MoveDuration = 0.1f;
+        food = MakeItemTemplate("Food", ItemType::Food, 0.1f);
 
         sw::GameObject* w = world->BeginBuildObject("Worker", nullptr, true);
         sw::GameObject* bar = world->BeginBuildObject("Bar", &w->transform(), true);
