@@ -57,6 +57,9 @@ private:
     bool hooksEnabled_ = false;  // OnEnable ran and OnDisable has not yet
     bool destroyed_ = false;     // OnDestroy ran
     uint32_t updateSlot_ = UINT32_MAX;
+    static constexpr int32_t kListUnknown = -2;  // the type's list is looked up at first enable
+    int32_t enabledList_ = kListUnknown;         // the world's list of enabled ones it joins, or -1
+    uint32_t enabledSlot_ = UINT32_MAX;          // its place there while listed
     uint32_t routineHead_ = 0;  // this behaviour's routines, a list inside the scheduler
 };
 

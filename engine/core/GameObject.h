@@ -37,6 +37,9 @@ public:
     // Scene this object belongs to; -1 for templates, -2 for objects kept across loads.
     int scene() const { return scene_; }
     bool isTemplate() const { return scene_ == kTemplateScene; }
+    // Objects are numbered as they are made; a walk over the scene (FindObjectsOfType)
+    // meets them in this order, so lists kept in another order can break ties with it.
+    uint64_t sequence() const { return sequence_; }
     static constexpr int kTemplateScene = -1;
     static constexpr int kPersistentScene = -2;
 
@@ -79,6 +82,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int scene_;
+    uint64_t sequence_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool pendingDestroy_ = false;

@@ -77,6 +77,12 @@ bool TypeInfo::IsA(const TypeInfo& other) const {
     return false;
 }
 
+int TypeInfo::EnabledList() const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        if (t->enabledList >= 0) return t->enabledList;
+    return -1;
+}
+
 TypeRegistry& TypeRegistry::Instance() {
     static TypeRegistry r;
     return r;

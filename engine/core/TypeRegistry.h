@@ -127,12 +127,16 @@ public:
     // Records: run once the fields of a value were read without problems, with the JSON
     // they came from (defaults that depend on what was authored, names turned into indices).
     std::vector<std::function<void(void*, const nlohmann::json&, ReadContext&)>> afterRead;
+    // The world's list of enabled instances this type keeps (Schema::ListEnabled), or -1.
+    int enabledList = -1;
 
     // Every field including those of base types, base first.
     void AllFields(std::vector<const FieldInfo*>& out) const;
     const FieldInfo* FindField(std::string_view n) const;
     const Operation* FindOperation(std::string_view n) const;
     bool IsA(const TypeInfo& other) const;
+    // The list an enabled instance of this type joins: its own or the nearest base's; -1.
+    int EnabledList() const;
 };
 
 template <class T>
@@ -157,8 +161,12 @@ public:
         return it == levelsReached_.end() ? 0 : it->second;
     }
 
+    // A fresh index for a type's list of enabled instances (Schema::ListEnabled).
+    int NewEnabledList() { return enabledLists_++; }
+
 private:
     TypeInfo& Add(std::string name, std::type_index t);
+    int enabledLists_ = 0;
     std::unordered_map<std::string, int> levelsReached_;
     std::unordered_map<std::string, std::unique_ptr<TypeInfo>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
@@ -488,6 +496,15 @@ public:
     template <class B>
     Schema& Base() {
         info_.base = &TypeRegistry::Instance().Ensure<B>();
+        CheckOneList();
+        return *this;
+    }
+    // The world keeps a list of the enabled behaviours of this type and of the types
+    // derived from it (World::Enabled<T>), so per-frame code can walk them without
+    // searching the scene. A type whose base is listed is in that list already.
+    Schema& ListEnabled() {
+        if (info_.enabledList < 0) info_.enabledList = TypeRegistry::Instance().NewEnabledList();
+        CheckOneList();
         return *this;
     }
     // An authored field, read from JSON under `name` and copied when cloning.
@@ -573,6 +590,11 @@ public:
     }
 
 private:
+    // A behaviour keeps one list slot, so at most one type of its chain can be listed.
+    void CheckOneList() const {
+        if (info_.enabledList >= 0 && info_.base && info_.base->EnabledList() >= 0)
+            throw std::logic_error(info_.name + " lists its enabled instances, but a base type already does");
+    }
     FieldInfo& Last() {
         if (info_.ownFields.empty()) throw std::logic_error("a field marker needs a field before it");
         return *info_.ownFields.back();

@@ -53,6 +53,7 @@ void World::AddSystem(WorldSystem& system) {
 GameObject* World::NewObject(std::string name, Transform* parent, int scene) {
     auto go = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), scene));
     GameObject* raw = go.get();
+    raw->sequence_ = nextSequence_++;
     objects_.push_back(std::move(go));
     raw->transform_ = raw->AddComponent<Transform>();
     if (parent) {
@@ -278,6 +279,7 @@ void World::Refresh(Behaviour& b) {
         b.updateSlot_ = static_cast<uint32_t>(updateList_.size());
         updateList_.push_back(&b);
         ++enabledCount_;
+        JoinEnabledList(b);
         if (!b.started_) pendingStart_.emplace_back(&b);
         Guard(b, "OnEnable", [&] { b.OnEnable(); });
     } else {
@@ -287,9 +289,40 @@ void World::Refresh(Behaviour& b) {
             b.updateSlot_ = UINT32_MAX;
         }
         --enabledCount_;
+        LeaveEnabledList(b);
         if (!go.activeInHierarchy_) routines_.StopAll(&b.routineHead_);
         Guard(b, "OnDisable", [&] { b.OnDisable(); });
     }
+}
+
+const std::vector<Behaviour*>& World::EnabledOf(const TypeInfo& type) const {
+    // A derived type's own entries are mixed with its base's, so only the listed type reads.
+    if (type.enabledList < 0) throw std::logic_error(type.name + " does not list its enabled instances");
+    const auto list = static_cast<size_t>(type.enabledList);
+    return list < enabled_.size() ? enabled_[list] : noneEnabled_;
+}
+
+void World::JoinEnabledList(Behaviour& b) {
+    if (b.enabledList_ == Behaviour::kListUnknown) {
+        const TypeInfo* type = b.GetTypeInfo();
+        b.enabledList_ = type ? type->EnabledList() : -1;
+    }
+    if (b.enabledList_ < 0 || b.enabledSlot_ != UINT32_MAX) return;
+    const auto list = static_cast<size_t>(b.enabledList_);
+    if (list >= enabled_.size()) enabled_.resize(list + 1);
+    b.enabledSlot_ = static_cast<uint32_t>(enabled_[list].size());
+    enabled_[list].push_back(&b);
+}
+
+void World::LeaveEnabledList(Behaviour& b) {
+    const uint32_t slot = b.enabledSlot_;
+    if (slot == UINT32_MAX) return;
+    std::vector<Behaviour*>& list = enabled_[static_cast<size_t>(b.enabledList_)];
+    Behaviour* last = list.back();
+    list[slot] = last;
+    last->enabledSlot_ = slot;
+    list.pop_back();
+    b.enabledSlot_ = UINT32_MAX;
 }
 
 void World::ComponentAttached(GameObject& go, Component& c) {
@@ -400,6 +433,7 @@ void World::FreeObject(GameObject& go) {
                     b->updateSlot_ = UINT32_MAX;
                     --enabledCount_;
                 }
+                LeaveEnabledList(*b);
             }
     }
     // Children first; components in reverse so the transform goes last.

@@ -20,6 +20,39 @@ namespace sw {
 class World;
 struct CloneMap;
 
+// A view of the world's list of the enabled behaviours of one type (World::Enabled<T>).
+// Walking it reads the list as it is: a behaviour of the type enabled during the walk is
+// met at the end, and one disabled during the walk may let the walk miss another, so a
+// walk that changes them works on a copy.
+template <class T>
+class EnabledList {
+public:
+    explicit EnabledList(const std::vector<Behaviour*>& list) : list_(&list) {}
+    struct End {};
+    // Compares with the list's size as it is at each step.
+    class iterator {
+    public:
+        iterator(const std::vector<Behaviour*>* list, size_t i) : list_(list), i_(i) {}
+        T* operator*() const { return static_cast<T*>((*list_)[i_]); }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(End) const { return i_ < list_->size(); }
+
+    private:
+        const std::vector<Behaviour*>* list_;
+        size_t i_;
+    };
+    iterator begin() const { return {list_, 0}; }
+    End end() const { return {}; }
+    size_t size() const { return list_->size(); }
+    bool empty() const { return list_->empty(); }
+
+private:
+    const std::vector<Behaviour*>* list_;
+};
+
 // The phases of a frame, in the order the services of each hook run. A service names its
 // phase; services of one phase run in the order they were added. The order is written
 // here so that installing services in another order never changes a frame: agents move
@@ -152,6 +185,19 @@ public:
                 if (T* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
+    // The enabled behaviours of T and of the types derived from it, for a T whose schema
+    // asks for the list (Schema::ListEnabled): those whose object is active in the
+    // hierarchy and whose enabled flag is set. The list follows enabling and disabling, so
+    // walking it costs what is enabled, not what the scene holds. Templates, inactive
+    // hierarchies and objects being built are never in it; a destroyed one stays until its
+    // destruction takes effect at the end of the frame. In no set order: where order
+    // decides between equals, compare GameObject::sequence(), the order of a scene walk.
+    template <class T>
+    EnabledList<T> Enabled() const {
+        static_assert(std::is_base_of_v<Behaviour, T>, "only behaviours are listed");
+        return EnabledList<T>(EnabledOf(T::StaticType()));
+    }
+    const std::vector<Behaviour*>& EnabledOf(const TypeInfo& type) const;
 
     // ---- frame ----
     // One frame of `realSeconds` (scaled by the clock's time scale).
@@ -215,6 +261,8 @@ private:
     void MarkActive(GameObject& go);
     void Activate(GameObject& go);
     void Refresh(Behaviour& b);
+    void JoinEnabledList(Behaviour& b);
+    void LeaveEnabledList(Behaviour& b);
     void ComponentAttached(GameObject& go, Component& c);
     void RunStarts();
     void CompactUpdateList();
@@ -246,6 +294,9 @@ private:
     std::vector<Behaviour*> updateList_;  // enabled behaviours in enable order; null = removed
     size_t updateHoles_ = 0;
     size_t enabledCount_ = 0;
+    std::vector<std::vector<Behaviour*>> enabled_;  // by TypeInfo::enabledList; slots kept in the behaviours
+    const std::vector<Behaviour*> noneEnabled_;
+    uint64_t nextSequence_ = 0;
     std::vector<Ref<Behaviour>> pendingStart_, startScratch_;
     std::vector<ObjectId> destroyQueue_, destroyScratch_;
     std::vector<ObjectId> propagateStack_;

@@ -54,12 +54,14 @@ bool IsPickable(const Item& item) {
 struct Nearest {
     const GoalScene& s;
     float best = std::numeric_limits<float>::infinity();
+    uint64_t bestOrder = 0;
     bool found = false;
-    bool Offer(const sw::Ref<sw::GameObject>& target, Vec3 at) {
+    bool Offer(const sw::Ref<sw::GameObject>& target, Vec3 at, uint64_t order) {
         if (s.avoid && target == s.avoid) return false;
         const float d = FlatDistance(s.from, at);
-        if (d >= best) return false;
+        if (d > best || (d == best && order >= bestOrder)) return false;
         best = d;
+        bestOrder = order;
         found = true;
         return true;
     }
@@ -74,7 +76,7 @@ bool PayArea(const GoalScene& s, Goal& g) {
     auto rank = [&s](const GoalScene::Area& a) {
         int32_t left = 0;
         for (int32_t n : a.need) left += n;
-        return std::tuple(a.endsLevel, left, FlatDistance(s.from, a.position));
+        return std::tuple(a.endsLevel, left, FlatDistance(s.from, a.position), a.order);
     };
     for (const GoalScene::Area& a : s.areas) {
         if (s.avoid && a.target == s.avoid) continue;
@@ -95,7 +97,7 @@ bool FeedWorker(const GoalScene& s, Goal& g) {
     if (s.carried[Index(ItemType::Food)] == 0) return false;
     Nearest n{s};
     for (const GoalScene::Worker& w : s.hungry) {
-        if (n.Offer(w.target, w.position)) {
+        if (n.Offer(w.target, w.position, w.order)) {
             g.action = Goal::Action::HandOver;
             g.position = w.position;
             g.reach = 0.9f;  // beside the worker, not on it
@@ -113,7 +115,7 @@ bool PickWanted(const GoalScene& s, Goal& g) {
     Nearest n{s};
     for (const GoalScene::Loose& it : s.items) {
         if (wanted[Index(it.type)] <= s.carried[Index(it.type)]) continue;
-        if (n.Offer(it.target, it.position)) {
+        if (n.Offer(it.target, it.position, it.order)) {
             g.action = Goal::Action::Pick;
             g.position = it.position;
             g.target = it.target;
@@ -128,7 +130,7 @@ bool FillContainer(const GoalScene& s, Goal& g) {
     Nearest n{s};
     for (const GoalScene::Container& c : s.containers) {
         if (s.carried[Index(c.type)] == 0 || s.ContainerWants(c) <= 0) continue;
-        if (n.Offer(c.target, c.position)) {
+        if (n.Offer(c.target, c.position, c.order)) {
             g.action = Goal::Action::HandOver;
             g.position = c.position;
             g.reach = 1.0f;
@@ -214,36 +216,32 @@ void NextGoal::Gather(sw::World& world) {
     s.from = player->transform().position();
     s.hasRoom = player->HasStoreSpace();
     for (ItemType t : kItemTypes) s.carried[Index(t)] = player->ItemCount(t);
-    areas_.clear();
-    world.FindObjectsOfType(areas_);
+    // The world lists what is enabled, so a look costs what is in play, not what the
+    // scene holds (pooled items put away, buildings not yet shown).
     const Sleigh* sleigh = Sleigh::Instance.Get();
     const SpendArea* goal = sleigh ? sleigh->TargetArea.Get() : nullptr;
-    for (SpendArea* a : areas_) {
+    for (SpendArea* a : world.Enabled<SpendArea>()) {
         if (!IsOpen(*a)) continue;
         GoalScene::Area& e = s.areas.emplace_back();
         e.target = &a->gameObject();
         e.position = a->transform().position();
         e.endsLevel = a == goal;
+        e.order = a->gameObject().sequence();
         for (ItemType t : kItemTypes) e.need[Index(t)] = Need(*a, t);
     }
-    agents_.clear();
-    world.FindObjectsOfType(agents_);
-    for (Agent* a : agents_)
-        if (a->IsInQueue()) s.hungry.push_back({&a->gameObject(), a->transform().position()});
-    factories_.clear();
-    world.FindObjectsOfType(factories_);
-    for (Factory_gift2* f : factories_) {
+    for (Agent* a : world.Enabled<Agent>())
+        if (a->IsInQueue()) s.hungry.push_back({&a->gameObject(), a->transform().position(), a->gameObject().sequence()});
+    for (Factory_gift2* f : world.Enabled<Factory_gift2>()) {
         FactoryContainer* c = f->Container.Get();
         const ItemSpawner* out = f->Spawner.Get();
         const Item* product = out ? out->TargetItem.Get() : nullptr;
         if (!c || !c->isActiveAndEnabled() || !product) continue;
-        s.containers.push_back(
-            {&c->gameObject(), c->transform().position(), c->Type, c->MaxAmount - c->Count(), product->Type, c->Count()});
+        s.containers.push_back({&c->gameObject(), c->transform().position(), c->Type, c->MaxAmount - c->Count(),
+                                product->Type, c->Count(), f->gameObject().sequence()});
     }
-    items_.clear();
-    world.FindObjectsOfType(items_);
-    for (Item* it : items_)
-        if (IsPickable(*it)) s.items.push_back({&it->gameObject(), it->transform().position(), it->Type});
+    for (Item* it : world.Enabled<Item>())
+        if (IsPickable(*it))
+            s.items.push_back({&it->gameObject(), it->transform().position(), it->Type, it->gameObject().sequence()});
 }
 
 bool NextGoal::Choose(sw::World& world, Goal& out, sw::Ref<sw::GameObject> avoid) {

@@ -19,10 +19,6 @@ namespace sw {
 class World;
 class GameObject;
 }  // namespace sw
-class SpendArea;
-class Agent;
-class Item;
-class Factory_gift2;
 
 struct Goal {
     enum class Action {
@@ -40,21 +36,29 @@ using ItemCounts = std::array<int32_t, kItemTypeCount>;
 
 // What the scene shows this frame, gathered once for every goal kind. The lists keep
 // their memory from one look to the next.
+//
+// Where two candidates are equally good, the one with the lower `order` wins, and of
+// equal orders the one listed first. Gathered from the world, `order` is the object's
+// sequence (the order of a walk over the scene), so the choice does not depend on the
+// order in which the world happens to list what is enabled.
 struct GoalScene {
     struct Area {  // an open spend area: active and not yet paid
         sw::Ref<sw::GameObject> target;
         Vec3 position{0.0f};
         ItemCounts need{};  // what its table still counts, less what is already on its way
         bool endsLevel = false;  // the sleigh's: paying it in full ends the level
+        uint64_t order = 0;
     };
     struct Worker {  // a worker in the hungry queue
         sw::Ref<sw::GameObject> target;
         Vec3 position{0.0f};
+        uint64_t order = 0;
     };
     struct Loose {  // an item lying free to pick: on a grid, a plant or the start heap
         sw::Ref<sw::GameObject> target;
         Vec3 position{0.0f};
         ItemType type = ItemType::Gift1;
+        uint64_t order = 0;
     };
     struct Container {  // the container of a running factory
         sw::Ref<sw::GameObject> target;
@@ -63,6 +67,7 @@ struct GoalScene {
         int32_t room = 0;                  // items it still takes
         ItemType makes = ItemType::Gift2;  // what its factory turns them into
         int32_t count = 0;                 // items in it, each still to become one of `makes`
+        uint64_t order = 0;                // its factory's
     };
 
     bool hasPlayer = false;
@@ -107,9 +112,4 @@ public:
 private:
     void Gather(sw::World& world);
     GoalScene scene_;
-    // Scratch lists of what the world holds, kept to reuse their memory.
-    std::vector<SpendArea*> areas_;
-    std::vector<Agent*> agents_;
-    std::vector<Item*> items_;
-    std::vector<Factory_gift2*> factories_;
 };

@@ -33,7 +33,8 @@ public:
     void ObjectInitiated() override;
 
     static void Describe(sw::Schema<Item>& s) {
-        s.Base<PooledBehaviour>().Field("Type", &Item::Type).Field("MoveDuration", &Item::MoveDuration);
+        // Listed while enabled: choosing the next goal looks for items lying free.
+        s.Base<PooledBehaviour>().ListEnabled().Field("Type", &Item::Type).Field("MoveDuration", &Item::MoveDuration);
     }
 
 private:

@@ -63,6 +63,7 @@ public:
 
     static void Describe(sw::Schema<Agent>& s) {
         s.Base<PooledBehaviour>()
+            .ListEnabled()  // choosing the next goal looks for hungry workers
             .Field("MaxEnergy", &Agent::MaxEnergy)
             .Field("EnergyUseRate", &Agent::EnergyUseRate)
             .Field("EnergyBar", &Agent::EnergyBar)

@@ -38,6 +38,7 @@ public:
 
     static void Describe(sw::Schema<Factory_gift2>& s) {
         s.Base<Factory>()
+            .ListEnabled()  // choosing the next goal looks at its container
             .Field("Spawner", &Factory_gift2::Spawner)
             .Field("Container", &Factory_gift2::Container)
             .Field("SpawnRates", &Factory_gift2::SpawnRates)

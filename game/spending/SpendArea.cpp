@@ -19,7 +19,9 @@
 SW_DEFINE_TYPE(SpendArea)
 
 void SpendArea::Describe(sw::Schema<SpendArea>& s) {
-    s.Field("resourcePanel", &SpendArea::resourcePanel)
+    // Listed while enabled: choosing the next goal walks the open areas every look.
+    s.ListEnabled()
+        .Field("resourcePanel", &SpendArea::resourcePanel)
         .Field("ResourceCollectPoint", &SpendArea::ResourceCollectPoint)
         .Field("UnlockTarget", &SpendArea::UnlockTarget)
         .Field("DepleteRate", &SpendArea::DepleteRate)

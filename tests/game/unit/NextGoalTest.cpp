@@ -1,5 +1,6 @@
 // Each row of the next-goal table on a scene written by hand: what the player carries,
 // the open areas, hungry workers, loose items and containers in; the goal chosen out.
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -17,7 +18,8 @@ ItemCounts Counts(std::initializer_list<std::pair<ItemType, int32_t>> kinds) {
 }
 
 // Writes a scene for the rows; every place or item is a named object of the world, so a
-// goal reads back as the name of what it points at. The player stands at the origin.
+// goal reads back as the name of what it points at, and carries its object's sequence as
+// its order, as a look at the world does. The player stands at the origin.
 class SceneWriter {
 public:
     explicit SceneWriter(sw::World& w) : world_(w) {
@@ -33,29 +35,37 @@ public:
         return *this;
     }
     SceneWriter& Area(const char* name, float x, ItemCounts need) {
-        scene.areas.push_back({Object(name, x), At(x), need});
+        scene.areas.push_back({Object(name, x), At(x), need, false, lastOrder_});
         return *this;
     }
     // The sleigh's area: paying it ends the level.
     SceneWriter& Sleigh(float x, ItemCounts need) {
-        scene.areas.push_back({Object("Sleigh", x), At(x), need, true});
+        scene.areas.push_back({Object("Sleigh", x), At(x), need, true, lastOrder_});
         return *this;
     }
     SceneWriter& Hungry(const char* name, float x) {
-        scene.hungry.push_back({Object(name, x), At(x)});
+        scene.hungry.push_back({Object(name, x), At(x), lastOrder_});
         return *this;
     }
     SceneWriter& Loose(const char* name, float x, ItemType t) {
-        scene.items.push_back({Object(name, x), At(x), t});
+        scene.items.push_back({Object(name, x), At(x), t, lastOrder_});
         return *this;
     }
     // A container taking `t` for a factory that makes Gift2.
     SceneWriter& Container(const char* name, float x, ItemType t, int32_t room, int32_t inside = 0) {
-        scene.containers.push_back({Object(name, x), At(x), t, room, G2, inside});
+        scene.containers.push_back({Object(name, x), At(x), t, room, G2, inside, lastOrder_});
         return *this;
     }
     SceneWriter& Avoid(const char* name) {
         scene.avoid = objects_.at(name);
+        return *this;
+    }
+    // Lists everything in the reverse of the order it was written, as the world may.
+    SceneWriter& ListedBackwards() {
+        std::reverse(scene.areas.begin(), scene.areas.end());
+        std::reverse(scene.hungry.begin(), scene.hungry.end());
+        std::reverse(scene.items.begin(), scene.items.end());
+        std::reverse(scene.containers.begin(), scene.containers.end());
         return *this;
     }
     Vec3 PositionOf(const std::string& name) const { return At(xs_.at(name)); }
@@ -67,6 +77,7 @@ private:
     static Vec3 At(float x) { return {x * 0.6f, 2.0f, x * 0.8f}; }
     sw::Ref<sw::GameObject> Object(const char* name, float x) {
         sw::GameObject* go = world_.CreateObject(name);
+        lastOrder_ = go->sequence();  // a braced list runs Object() before it reads this
         objects_[name] = go;
         xs_[name] = x;
         return go;
@@ -74,6 +85,7 @@ private:
     sw::World& world_;
     std::map<std::string, sw::Ref<sw::GameObject>> objects_;
     std::map<std::string, float> xs_;
+    uint64_t lastOrder_ = 0;
 };
 
 struct RowCase {
@@ -235,6 +247,44 @@ TEST_F(NextGoalRows, FillContainerFeedsTheNearestContainerWhoseProductIsStillSho
         {"the nearest is passed over", "fill container",
          [&](SceneWriter& w) { sleigh(w).Container("Near", 1, G1, 5).Container("Other", 4, G1, 5).Avoid("Near"); }, "Other"},
     });
+}
+
+// Of two equally good goals each row takes the one whose object was made first, as a walk
+// over the scene meets them, however the world lists them.
+TEST_F(NextGoalRows, TiesGoToTheObjectMadeFirstWhereverItIsListed) {
+    constexpr auto kPick = Goal::Action::Pick;
+    for (bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "listed backwards" : "listed as made");
+        auto listed = [backwards](SceneWriter& w) {
+            if (backwards) w.ListedBackwards();
+        };
+        Check({
+            {"pay area", "pay area",
+             [&](SceneWriter& w) {
+                 w.Carry(G1, 3).Area("First", 5, Counts({{G1, 4}})).Area("Second", -5, Counts({{G1, 4}}));
+                 listed(w);
+             },
+             "First"},
+            {"feed worker", "feed worker",
+             [&](SceneWriter& w) {
+                 w.Carry(Food, 1).Hungry("First", -6).Hungry("Second", 6);
+                 listed(w);
+             },
+             "First"},
+            {"pick wanted", "pick wanted",
+             [&](SceneWriter& w) {
+                 w.Area("Site", 20, Counts({{G1, 2}})).Loose("First", 3, G1).Loose("Second", -3, G1);
+                 listed(w);
+             },
+             "First", kPick},
+            {"fill container", "fill container",
+             [&](SceneWriter& w) {
+                 w.Carry(G1, 4).Area("Sleigh", 30, Counts({{G2, 5}})).Container("First", 4, G1, 5).Container("Second", -4, G1, 5);
+                 listed(w);
+             },
+             "First"},
+        });
+    }
 }
 
 // The rows are tried in order: a hungry worker comes first, the pile is filled with what
