@@ -13,11 +13,11 @@ SW_DEFINE_TYPE(CapsuleCollider)
 bool Collider::CompareTag(std::string_view tag) const { return gameObject().CompareTag(tag); }
 
 void Collider::OnEnable() {
-    if (auto* physics = world().Service<PhysicsSystem>()) physics->Add(*this);
+    if (auto* physics = physics_.Get(world())) physics->Add(*this);
 }
 
 void Collider::OnDisable() {
-    if (auto* physics = world().Service<PhysicsSystem>()) physics->Remove(*this);
+    if (auto* physics = physics_.Get(world())) physics->Remove(*this);
 }
 
 ColliderDesc Collider::BaseDesc(ShapeType shape) const {

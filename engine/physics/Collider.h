@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 #include "engine/physics/PhysicsTypes.h"
 
 namespace sw {
@@ -42,6 +43,7 @@ private:
     friend class PhysicsSystem;
     ColliderId id_{};
     uint32_t slot_ = UINT32_MAX;  // index in the system's list of live colliders
+    ServiceRef<PhysicsSystem> physics_;  // pooled items switch their colliders often
 };
 
 class BoxCollider : public Collider {
