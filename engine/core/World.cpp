@@ -299,7 +299,8 @@ const std::vector<Behaviour*>& World::EnabledOf(const TypeInfo& type) const {
     // A derived type's own entries are mixed with its base's, so only the listed type reads.
     if (type.enabledList < 0) throw std::logic_error(type.name + " does not list its enabled instances");
     const auto list = static_cast<size_t>(type.enabledList);
-    return list < enabled_.size() ? enabled_[list] : noneEnabled_;
+    if (list >= enabled_.size()) enabled_.resize(list + 1);
+    return enabled_[list];
 }
 
 void World::JoinEnabledList(Behaviour& b) {

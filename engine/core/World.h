@@ -1,6 +1,7 @@
 #pragma once
 // The world owns every scene object, runs the lifecycle and the frame, and holds the
 // services (physics, navigation, rendering, audio, store...) that components stand on.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -294,8 +295,9 @@ private:
     std::vector<Behaviour*> updateList_;  // enabled behaviours in enable order; null = removed
     size_t updateHoles_ = 0;
     size_t enabledCount_ = 0;
-    std::vector<std::vector<Behaviour*>> enabled_;  // by TypeInfo::enabledList; slots kept in the behaviours
-    const std::vector<Behaviour*> noneEnabled_;
+    // By TypeInfo::enabledList, slots kept in the behaviours. A deque, so a list made for a
+    // type enabled for the first time never moves the lists being walked.
+    mutable std::deque<std::vector<Behaviour*>> enabled_;
     uint64_t nextSequence_ = 0;
     std::vector<Ref<Behaviour>> pendingStart_, startScratch_;
     std::vector<ObjectId> destroyQueue_, destroyScratch_;

@@ -48,6 +48,14 @@ public:
 };
 SW_DEFINE_TYPE(ListedTwice)
 
+// Listed apart from Listed, with a list of its own.
+struct ListedOther : Behaviour {
+    SW_TYPE(ListedOther)
+public:
+    static void Describe(Schema<ListedOther>& s) { s.ListEnabled(); }
+};
+SW_DEFINE_TYPE(ListedOther)
+
 struct Yard {
     World world;
     GameObject* Make(const std::string& name, GameObject* parent = nullptr, bool child = false) {
@@ -199,6 +207,19 @@ TEST(EnabledLists, OnlyAListedTypeCanBeAskedAndOneTypeOfAChainIsListed) {
     EXPECT_THROW(w.Enabled<ListedChild>(), std::logic_error);  // its entries share the base's list
     EXPECT_TRUE(w.Enabled<Listed>().empty());
     EXPECT_THROW(TypeRegistry::Instance().Ensure<ListedTwice>(), std::logic_error);
+}
+
+// The first enable of another listed type makes its list; the list being walked stays put.
+TEST(EnabledLists, AWalkOutlivesTheFirstEnableOfAnotherListedType) {
+    World w;
+    for (const char* n : {"A", "B", "C"}) w.CreateObject(n)->AddComponent<Listed>();
+    std::multiset<std::string> seen;
+    for (Listed* l : w.Enabled<Listed>()) {
+        if (seen.empty()) w.CreateObject("Other")->AddComponent<ListedOther>();
+        seen.insert(l->name());
+    }
+    EXPECT_EQ(seen, (std::multiset<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(w.Enabled<ListedOther>().size(), 1u);
 }
 
 // Lists in no set order break ties by sequence, so a walk over the scene must meet
