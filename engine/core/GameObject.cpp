@@ -17,7 +17,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
-    if (transform_ && transform_->holdsLayout_) world_->NoteHierarchyChange();
+    if (transform_ && transform_->holdsLayout_) world_->NoteHierarchyChange(*transform_);
     world_->ComponentAttached(*this, *raw);
 }
 

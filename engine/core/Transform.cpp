@@ -75,7 +75,7 @@ Transform* Transform::root() {
     return t;
 }
 
-void Transform::NoteLayoutChange() { gameObject().world().NoteLayoutChange(); }
+void Transform::NoteLayoutChange() { gameObject().world().NoteLayoutChange(*this); }
 
 void Transform::NoteMoved() { gameObject().world().NoteMoved(*this); }
 
@@ -83,7 +83,7 @@ void Transform::JoinLayout(Component& rect) {
     layoutRect_ = &rect;
     inLayout_ = true;
     for (Transform* t = this; t && !t->holdsLayout_; t = t->parent_) t->holdsLayout_ = true;
-    gameObject().world().NoteHierarchyChange();
+    gameObject().world().NoteHierarchyChange(*this);
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -110,6 +110,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     } else {
         if (SceneInfo* s = w.SceneByHandle(go.scene_)) s->roots.push_back(&go);
     }
+    if (holdsLayout_) w.NoteLayoutChange(*this);
     MarkDirty();
     if (worldPositionStays) {
         SetPosition(wp);
@@ -140,7 +141,7 @@ void Transform::SetSiblingIndex(int index) {
     c.erase(std::find(c.begin(), c.end(), this));
     index = std::clamp(index, 0, static_cast<int>(c.size()));
     c.insert(c.begin() + index, this);
-    if (holdsLayout_) gameObject().world().NoteUiElementsChange();
+    if (holdsLayout_) gameObject().world().NoteUiElementsChange(*this);
 }
 
 void Transform::SetAsLastSibling() {

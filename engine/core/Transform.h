@@ -123,6 +123,7 @@ private:
     bool inLayout_ = false;     // a rect has joined: moves are noted
     bool watched_ = false;      // moves are listed in the world
     bool listed_ = false;       // and it is on that list now
+    bool layoutListed_ = false; // on the world's list of layout changes
     bool holdsLayout_ = false;  // set for good once a layout is at or below it
 };
 

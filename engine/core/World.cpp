@@ -188,7 +188,13 @@ void World::DontDestroyOnLoad(GameObject& go) {
 
 void World::DetachFromParentOrRoots(GameObject& go) {
     Transform& t = go.transform();
-    if (t.holdsLayout_) NoteHierarchyChange();
+    // The tree it leaves is laid out again; the one it joins is noted as it joins.
+    if (t.holdsLayout_) {
+        if (t.parent_)
+            NoteHierarchyChange(*t.parent_);
+        else
+            NoteHierarchyChange();
+    }
     if (t.parent_) {
         auto& sib = t.parent_->children_;
         sib.erase(std::find(sib.begin(), sib.end(), &t));
@@ -416,7 +422,7 @@ void World::FreeComponent(Component& c) {
     }
     auto it = std::find_if(go.components_.begin(), go.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != go.components_.end()) go.components_.erase(it);
-    if (go.transform().holdsLayout_) NoteHierarchyChange();
+    if (go.transform().holdsLayout_) NoteHierarchyChange(go.transform());
 }
 
 void World::FreeObject(GameObject& go) {
@@ -639,6 +645,24 @@ void World::NoteMoved(Transform& t) {
     if (t.listed_) return;
     t.listed_ = true;
     moved_.push_back(t.Id());
+}
+
+void World::NoteLayoutChange(Transform& where) {
+    if (where.layoutListed_) return;
+    if (layoutChanged_.size() >= kListedLayoutChanges) {
+        layoutOverflow_ = true;
+        return;
+    }
+    where.layoutListed_ = true;
+    layoutChanged_.push_back(where.Id());
+}
+
+bool World::TakeLayoutChanges(std::vector<ObjectId>& out) {
+    out.clear();
+    out.swap(layoutChanged_);
+    for (ObjectId id : out)
+        if (auto* t = static_cast<Transform*>(Object::Resolve(id))) t->layoutListed_ = false;
+    return std::exchange(layoutOverflow_, false);
 }
 
 void World::TakeMoved(std::vector<ObjectId>& out) {

@@ -225,17 +225,26 @@ public:
     // involved), so lookups along that tree can be kept until then.
     uint64_t hierarchyStamp() const { return hierarchyStamp_; }
     void NoteHierarchyChange() { ++hierarchyStamp_; }
-    // Rises whenever something a UI layout reads may have changed (a rect or its Transform
-    // moved, a UI element enabled or disabled, the tree changed), so the UI lays out only
-    // then.
-    uint64_t layoutStamp() const { return layoutStamp_ + hierarchyStamp_; }
-    void NoteLayoutChange() { ++layoutStamp_; }
+    // The same, and the layout holding `where` is to be done again.
+    void NoteHierarchyChange(Transform& where) {
+        ++hierarchyStamp_;
+        NoteLayoutChange(where);
+    }
+    // Something a UI layout reads may have changed at `where` (a rect or its Transform
+    // moved, a UI element enabled or disabled, the tree around it changed), so the UI lays
+    // out again only the canvases that hold a noted Transform.
+    void NoteLayoutChange(Transform& where);
+    // The Transforms noted since the last take, each listed once; `out` gets the list and
+    // the world keeps `out`'s storage for the next one. True when every layout is to be
+    // done again, as more changes were noted than one take lists.
+    bool TakeLayoutChanges(std::vector<ObjectId>& out);
+    static constexpr size_t kListedLayoutChanges = 256;
     // Rises when the set of UI elements to draw may have changed (one enabled or
-    // disabled, siblings reordered, the tree changed); a layout change too.
+    // disabled, siblings reordered, the tree changed); a layout change at `where` too.
     uint64_t uiElementsStamp() const { return elementsStamp_ + hierarchyStamp_; }
-    void NoteUiElementsChange() {
+    void NoteUiElementsChange(Transform& where) {
         ++elementsStamp_;
-        ++layoutStamp_;
+        NoteLayoutChange(where);
     }
 
     // Watched Transforms (Transform::WatchMoves) whose world pose changed since the last
@@ -304,8 +313,9 @@ private:
     std::vector<ObjectId> propagateStack_;
     double lastRenderSeconds_ = 0.0;
     uint64_t hierarchyStamp_ = 1;  // caches start at 0, so a fresh one never matches
-    uint64_t layoutStamp_ = 0;
     uint64_t elementsStamp_ = 0;
+    std::vector<ObjectId> layoutChanged_;
+    bool layoutOverflow_ = false;  // notes beyond kListedLayoutChanges since the last take
     std::vector<ObjectId> moved_;
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;

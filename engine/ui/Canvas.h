@@ -37,6 +37,8 @@ public:
 
     // The canvas on this object when no canvas is above it, else null.
     static Canvas* RootOn(const GameObject& go);
+    // Layout passes that laid out this canvas's tree (tests and benchmarks).
+    uint64_t layoutCount() const { return layout_.count; }
 
     void Awake() override;
     void OnEnable() override;
@@ -50,6 +52,14 @@ public:
     }
 
 private:
+    friend class UiSystem;
+    // What the UI service knows of this canvas's layout.
+    struct LayoutState {
+        bool changed = true;         // something in its tree changed since it was laid out
+        glm::vec2 size{-1.0f};       // its size in canvas units then (overlay only)
+        uint64_t count = 0;
+    };
+    LayoutState layout_;
     // UiScreenSize, from services looked up once.
     glm::vec2 ScreenSize() const;
     ServiceRef<InputState> input_;

@@ -14,7 +14,7 @@ RectTransform* Graphic::rectTransform() const {
     return gameObject().GetComponent<RectTransform>();
 }
 
-void Graphic::OnEnable() { world().NoteUiElementsChange(); }
-void Graphic::OnDisable() { world().NoteUiElementsChange(); }
+void Graphic::OnEnable() { world().NoteUiElementsChange(transform()); }
+void Graphic::OnDisable() { world().NoteUiElementsChange(transform()); }
 
 }  // namespace sw

@@ -34,12 +34,12 @@ RectTransform* RectOf(GameObject& go) {
 }  // namespace
 
 void LayoutGroup::OnEnable() {
-    world().NoteLayoutChange();
+    world().NoteLayoutChange(transform());
     if (auto* ui = world().Service<UiSystem>()) ui->AddGroup(*this);
 }
 
 void LayoutGroup::OnDisable() {
-    world().NoteLayoutChange();
+    world().NoteLayoutChange(transform());
     if (auto* ui = world().Service<UiSystem>()) ui->RemoveGroup(*this);
 }
 

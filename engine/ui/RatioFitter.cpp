@@ -12,12 +12,12 @@ namespace sw {
 SW_DEFINE_TYPE(AspectRatioFitter)
 
 void AspectRatioFitter::OnEnable() {
-    world().NoteLayoutChange();
+    world().NoteLayoutChange(transform());
     if (auto* ui = world().Service<UiSystem>()) ui->AddFitter(*this);
 }
 
 void AspectRatioFitter::OnDisable() {
-    world().NoteLayoutChange();
+    world().NoteLayoutChange(transform());
     if (auto* ui = world().Service<UiSystem>()) ui->RemoveFitter(*this);
 }
 

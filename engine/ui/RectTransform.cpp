@@ -30,10 +30,10 @@ const RectTransform::Links& RectTransform::links() {
 
 void RectTransform::OnEnable() {
     links();
-    world().NoteUiElementsChange();
+    world().NoteUiElementsChange(transform());
 }
 
-void RectTransform::OnDisable() { world().NoteUiElementsChange(); }
+void RectTransform::OnDisable() { world().NoteUiElementsChange(transform()); }
 
 RectTransform& RectTransform::Settled() {
     if (settling_) return *this;
@@ -153,7 +153,7 @@ void RectTransform::WriteTransform() {
     // Only a rect inside another rect is placed by layout; a canvas root is placed by its
     // canvas, and a world-space root by its own Transform.
     // A change of size or anchors moves what lies inside even when this rect stays put.
-    world().NoteLayoutChange();
+    world().NoteLayoutChange(transform());
     if (!ParentRectTransform(*this) || links().rootCanvas) return;
     const glm::vec2 p = LaidOutPosition();
     Transform& t = transform();

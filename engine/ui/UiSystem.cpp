@@ -112,12 +112,13 @@ bool IsHandler(const Component& c) {
 void UiSystem::AddCanvas(Canvas& c) {
     world_ = &c.world();
     if (std::find(canvases_.begin(), canvases_.end(), Ref<Canvas>(&c)) == canvases_.end()) canvases_.emplace_back(&c);
-    world_->NoteUiElementsChange();
+    c.layout_.changed = true;
+    world_->NoteUiElementsChange(c.transform());
 }
 
 void UiSystem::RemoveCanvas(Canvas& c) {
     std::erase(canvases_, Ref<Canvas>(&c));
-    c.world().NoteUiElementsChange();
+    c.world().NoteUiElementsChange(c.transform());
 }
 
 void UiSystem::AddGroup(LayoutGroup& g) {
@@ -182,32 +183,53 @@ glm::vec2 UiSystem::ScreenSize(World& world) const {
     return UiScreenSize(world);
 }
 
-bool UiSystem::LayoutChanged(World& world) {
-    if (world.layoutStamp() != laidOutStamp_ || ScreenSize(world) != laidOutScreen_) return true;
-    const std::vector<Canvas*>& canvases = SortedCanvases();
-    if (canvases.size() != laidOutCanvasSizes_.size()) return true;
-    for (size_t i = 0; i < canvases.size(); ++i)
-        if (OverlaySize(*canvases[i]) != laidOutCanvasSizes_[i]) return true;
+Canvas* UiSystem::CanvasOf(Transform& t) {
+    // A rect knows whether it holds the root canvas; an object without one is asked.
+    Canvas* root = nullptr;
+    for (Transform* p = &t; p; p = p->parent()) {
+        if (auto* rt = static_cast<RectTransform*>(p->layoutRect())) {
+            if (Canvas* c = rt->links().rootCanvas) return c;
+        } else if (auto* c = p->gameObject().GetComponent<Canvas>()) {
+            root = c;
+        }
+    }
+    return root;
+}
+
+bool UiSystem::NoteChangedCanvases(World& world) {
+    bool all = world.TakeLayoutChanges(noted_);
+    for (ObjectId id : noted_)
+        if (auto* t = static_cast<Transform*>(Object::Resolve(id)))
+            if (Canvas* c = CanvasOf(*t)) c->layout_.changed = true;
     for (const Ref<LayoutGroup>& r : groups_)
-        if (LayoutGroup* g = r.Get(); g && g->isActiveAndEnabled() && g->ChangedSinceArrange()) return true;
+        if (LayoutGroup* g = r.Get(); g && g->isActiveAndEnabled() && g->ChangedSinceArrange())
+            if (Canvas* c = CanvasOf(g->transform())) c->layout_.changed = true;
     for (const Ref<AspectRatioFitter>& r : fitters_)
-        if (AspectRatioFitter* f = r.Get(); f && f->isActiveAndEnabled() && f->ChangedSinceFit()) return true;
-    return false;
+        if (AspectRatioFitter* f = r.Get(); f && f->isActiveAndEnabled() && f->ChangedSinceFit())
+            if (Canvas* c = CanvasOf(f->transform())) c->layout_.changed = true;
+    const glm::vec2 screen = ScreenSize(world);
+    if (screen != laidOutScreen_) all = true;
+    laidOutScreen_ = screen;
+    return all;
 }
 
 void UiSystem::Layout(World& world) {
     world_ = &world;
-    if (!LayoutChanged(world)) return;
-    laidOutScreen_ = ScreenSize(world);
-    laidOutCanvasSizes_.clear();
+    const bool all = NoteChangedCanvases(world);
+    bool any = false;
     for (Canvas* c : SortedCanvases()) {
+        Canvas::LayoutState& s = c->layout_;
+        if (!all && !s.changed && OverlaySize(*c) == s.size) continue;
         c->UpdateTransform();
         LayoutTree(c->transform());
-        laidOutCanvasSizes_.push_back(OverlaySize(*c));
+        s.changed = false;
+        s.size = OverlaySize(*c);
+        ++s.count;
+        any = true;
     }
     // What the pass itself wrote is laid out already.
-    laidOutStamp_ = world.layoutStamp();
-    ++layoutCount_;
+    world.TakeLayoutChanges(noted_);
+    if (any) ++layoutCount_;
 }
 
 const std::vector<UiSystem::Drawn>& UiSystem::DrawList(World& world) {

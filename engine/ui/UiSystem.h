@@ -6,10 +6,11 @@
 // Update) and again just before drawing, so the screen shows what Update and LateUpdate
 // set, and code reading UI positions in a frame sees at least the previous frame's
 // layout. Rect setters and adopted Transform moves take effect at once in between.
-// Either pass lays out only when something it reads changed since the last one: the
-// world's layout stamp (rects set or moved, UI elements enabled or disabled, the tree
-// around them changed), the screen size, a canvas's size, or the sprite of a child that
-// a layout group sizes. What is drawn and hit is a list kept until the stamp moves.
+// Either pass lays out only the canvases whose tree changed since the last one: a rect
+// set or moved, a UI element enabled or disabled, the tree around them changed (the
+// world notes where), the canvas's size, or the sprite of a child that a layout group
+// sizes; a new screen size lays out every canvas. What is drawn and hit is a list kept
+// until the world's UI elements stamp moves.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -68,7 +69,11 @@ private:
     // Enabled root canvases, lowest sorting order first (stable in enable order).
     const std::vector<Canvas*>& SortedCanvases();
     void LayoutTree(Transform& t);
-    bool LayoutChanged(World& world);
+    // Marks the canvases whose trees the world noted changes in, and those holding a
+    // layout group or fitter that changed; true when every canvas is to be laid out.
+    bool NoteChangedCanvases(World& world);
+    // The root canvas of the tree that holds `t`, or null.
+    static Canvas* CanvasOf(Transform& t);
     // What the canvases draw and hit, in drawing order.
     struct Drawn {
         Graphic* graphic;
@@ -104,10 +109,8 @@ private:
     std::vector<Drawn> drawn_;
     std::vector<Canvas*> drawnCanvases_;
     uint64_t drawnStamp_ = 0;
-    // What the last layout saw.
-    uint64_t laidOutStamp_ = 0;
+    std::vector<ObjectId> noted_;  // the world's layout changes, taken each pass
     glm::vec2 laidOutScreen_{-1.0f};
-    std::vector<glm::vec2> laidOutCanvasSizes_;
     uint64_t layoutCount_ = 0;
     Ref<GameObject> pressed_;
     int64_t primaryId_ = 0;

@@ -1,6 +1,7 @@
 // The UI lays out only when something it reads changed, and every such change is laid
 // out in the frame it happens: a label's new text, a panel that swells, an element
-// activated, a rect moved by code, a group's setting changed, the screen resized.
+// activated, a rect moved by code, a group's setting changed, the screen resized. Only
+// the canvases whose tree changed are laid out.
 #include <functional>
 #include <string>
 
@@ -23,8 +24,8 @@ struct Panel {
 
 class LayoutOnChange : public UiWorld {
 protected:
-    Panel Build() {
-        Canvas* canvas = MakeCanvas("Canvas");
+    Panel Build(Canvas* canvas = nullptr) {
+        if (!canvas) canvas = MakeCanvas("Canvas");
         Panel p;
         p.panel = MakeRect("Panel", *canvas, {{0, 0}, {0, 0}, {0, 0}, {600, 300}, {100, 100}});
         RectTransform* row = MakeRect("Row", *p.panel, {{0, 0}, {1, 0}, {0, 0}, {0, 100}, {0, 0}});
@@ -99,6 +100,68 @@ TEST_F(LayoutOnChange, AQuietFrameLaysNothingOutAndEveryChangeIsLaidOutInItsFram
     Frame([&] { p.label->text = "12 left to deliver"; });
     const glm::vec2 longText = TextSpan();
     EXPECT_GT(longText.y - longText.x, shortText.y - shortText.x);
+}
+
+TEST_F(LayoutOnChange, OnlyTheCanvasesWhoseTreeChangedAreLaidOut) {
+    Canvas* canvases[] = {MakeCanvas("A"), MakeCanvas("B", 1), MakeCanvas("C", 2)};
+    Panel a = Build(canvases[0]), b = Build(canvases[1]);
+    Build(canvases[2]);
+    Frame();
+    Frame();
+    auto counts = [&] {
+        std::vector<uint64_t> n;
+        for (Canvas* c : canvases) n.push_back(c->layoutCount());
+        return n;
+    };
+    // Runs a change and the frame after it (a destroy takes effect at the end of the
+    // frame); returns which canvases were laid out meanwhile.
+    auto laidOut = [&](const std::function<void()>& change) {
+        const std::vector<uint64_t> before = counts();
+        Frame(change);
+        Frame();
+        const std::vector<uint64_t> after = counts();
+        std::vector<bool> which;
+        for (size_t i = 0; i < after.size(); ++i) which.push_back(after[i] != before[i]);
+        return which;
+    };
+    const std::vector<bool> onlyA = {true, false, false};
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shows;
+    };
+    const Case inA[] = {
+        {"a panel swells", [&] { a.panel->SetSizeDelta({900, 300}); }, [&] { return ScreenRect(*a.rowRect).z == 900; }},
+        {"a tab deactivated", [&] { a.tabs[0]->gameObject().SetActive(false); },
+         [&] { return ScreenRect(*a.tabs[1]).x == 100; }},
+        {"and activated again", [&] { a.tabs[0]->gameObject().SetActive(true); },
+         [&] { return ScreenRect(*a.tabs[1]).x == 210; }},
+        {"a tab moved by code", [&] { a.tabs[2]->transform().SetLocalPosition({-500, -500, 0}); },
+         [&] { return ScreenRect(*a.tabs[2]).x == 320; }},
+        {"the row's spacing", [&] { a.row->spacing = 30; }, [&] { return ScreenRect(*a.tabs[2]).x == 360; }},
+        {"a tab's sibling order", [&] { a.tabs[2]->transform().SetAsFirstSibling(); },
+         [&] { return ScreenRect(*a.tabs[2]).x == 100; }},
+        {"an image added to a tab", [&] { a.tabs[1]->gameObject().AddComponent<UiImage>(); },
+         [&] { return ScreenRect(*a.tabs[1]).x == 360; }},
+        {"a tab destroyed", [&] { world.Destroy(&a.tabs[0]->gameObject()); },
+         [&] { return ScreenRect(*a.tabs[1]).x == 230; }},
+    };
+    for (const Case& c : inA) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(laidOut(c.change), onlyA);
+        EXPECT_TRUE(c.shows());
+    }
+
+    // A tab handed from A's row to B's: both rows are laid out again, C is left alone.
+    RectTransform* moved = a.tabs[1];
+    EXPECT_EQ(laidOut([&] { moved->transform().SetParent(&b.rowRect->transform(), false); }),
+              (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(ScreenRect(*a.tabs[2]).x, 100) << "A's row closed up";
+    EXPECT_EQ(ScreenRect(*moved).x, 100 + 3 * 110) << "B's row took it at its end";
+
+    EXPECT_EQ(laidOut([&] { SetScreen(540, 960); }), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(ScreenRect(*b.panel).x, 50);
 }
 
 }  // namespace
