@@ -25,6 +25,7 @@
 #include "engine/input/InputState.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/StoreSystem.h"
@@ -267,6 +268,10 @@ void Level7(benchmark::State& state, bool headless) {
     state.counters["items_lying"] = y.itemsLying;
     state.counters["particle_systems_alive"] = y.particleSystems;
     state.counters["particles"] = y.particles;
+    if (const sw::PhysicsSystem* physics = w.Service<sw::PhysicsSystem>()) {
+        state.counters["broadphase_cells"] = static_cast<double>(physics->physics().GridCellCount());
+        state.counters["broadphase_kib"] = static_cast<double>(physics->physics().GridBytes()) / 1024.0;
+    }
     if (sw::StoreSystem* stores = w.Service<sw::StoreSystem>())
         state.counters["research_level"] = stores->store().GetInt(ResearchStation::LevelKey, 0);
     state.counters["handed_to_sleigh"] = handedOver;

@@ -300,6 +300,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshBuildInput& input, const Na
     nav->filter_ = std::make_unique<dtQueryFilter>();
     nav->filter_->setIncludeFlags(kWalkableFlag);
     nav->polyCount_ = poly->npolys;
+    nav->boundsMin_ = {cfg.bmin[0], cfg.bmin[1], cfg.bmin[2]};
+    nav->boundsMax_ = {cfg.bmax[0], cfg.bmax[1], cfg.bmax[2]};
     return nav;
 }
 

@@ -88,6 +88,9 @@ public:
     glm::vec3 MoveAlongSurface(glm::vec3 from, glm::vec3 to);
 
     int PolyCount() const { return polyCount_; }
+    // The box the mesh was built in: the walkable ground's bounds.
+    glm::vec3 BoundsMin() const { return boundsMin_; }
+    glm::vec3 BoundsMax() const { return boundsMax_; }
     const dtNavMesh* Detour() const { return mesh_; }
 
 private:
@@ -98,6 +101,7 @@ private:
     dtNavMeshQuery* query_ = nullptr;
     std::unique_ptr<dtQueryFilter> filter_;
     int polyCount_ = 0;
+    glm::vec3 boundsMin_{0.0f}, boundsMax_{0.0f};
 
     // Query scratch, kept so path queries never allocate.
     std::array<std::uint32_t, kMaxPathPolys> pathPolys_{};

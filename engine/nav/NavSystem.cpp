@@ -71,6 +71,8 @@ void NavSystem::Build() {
         return;
     }
     buildError_.clear();
+    // Bodies walk this ground: its broadphase cells are made now, not when first reached.
+    if (physics_) physics_->physics().ReserveGround({mesh_->BoundsMin(), mesh_->BoundsMax()});
     agents_ = std::make_unique<NavAgents>(*mesh_);
     for (const Ref<NavAgent>& r : list_)
         if (NavAgent* a = r.Get()) Place(*a);

@@ -1,6 +1,7 @@
 #include "engine/physics/GroundGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw {
 namespace {
@@ -93,9 +94,36 @@ std::vector<uint32_t>& GroundGrid::CellAt(uint64_t key) {
     return cells_[slots_[i].cell];
 }
 
-void GroundGrid::Grow() {
+void GroundGrid::Grow() { Rehash(slots_.empty() ? 256 : slots_.size() * 2); }
+
+bool GroundGrid::Reserve(const Aabb& bounds) {
+    for (float v : {bounds.min.x, bounds.min.z, bounds.max.x, bounds.max.z})
+        if (!std::isfinite(v)) return false;
+    const GridSpan s = SpanOf(bounds);
+    const int64_t count = (int64_t(s.x1) - s.x0 + 1) * (int64_t(s.z1) - s.z0 + 1);
+    if (count > kMaxReservedCells) return false;
+    // Size the tables once for the whole ground (and what is made on demand beside it),
+    // rather than growing them cell by cell.
+    const size_t wanted = cells_.size() + size_t(count);
+    size_t slots = slots_.empty() ? 256 : slots_.size();
+    while (2 * (wanted + 1) > slots) slots *= 2;
+    if (slots != slots_.size()) Rehash(slots);
+    cells_.reserve(wanted);
+    for (int32_t x = s.x0; x <= s.x1; ++x)
+        for (int32_t z = s.z0; z <= s.z1; ++z) CellAt(Key(x, z));
+    return true;
+}
+
+size_t GroundGrid::MemoryBytes() const {
+    size_t bytes = slots_.capacity() * sizeof(Slot) + cells_.capacity() * sizeof(cells_[0]) +
+                   large_.capacity() * sizeof(uint32_t);
+    for (const std::vector<uint32_t>& cell : cells_) bytes += cell.capacity() * sizeof(uint32_t);
+    return bytes;
+}
+
+void GroundGrid::Rehash(size_t slotCount) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    slots_.assign(slotCount, Slot{});
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.cell == kEmpty) continue;

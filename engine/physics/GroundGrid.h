@@ -55,6 +55,18 @@ public:
 
     float CellSize() const { return cellSize_; }
 
+    // Makes every cell `bounds` covers now, so that entries moving onto that ground later
+    // allocate nothing. Ground outside it still gets its cells when first reached. Bounds that
+    // are not finite or span more than kMaxReservedCells are refused (returns false) and
+    // nothing is made.
+    bool Reserve(const Aabb& bounds);
+    // Cells made so far, and the bytes the grid holds for them (tables and lists).
+    size_t CellCount() const { return cells_.size(); }
+    size_t MemoryBytes() const;
+
+    // At most this many cells are made up front (a 400 m square at 2 m cells).
+    static constexpr int64_t kMaxReservedCells = 40000;
+
 private:
     // Spans above this many cells go to the large list.
     static constexpr int64_t kMaxCellsPerEntry = 64;
@@ -78,6 +90,7 @@ private:
     uint32_t Find(uint64_t key) const;
     std::vector<uint32_t>& CellAt(uint64_t key);  // creates the cell when missing
     void Grow();
+    void Rehash(size_t slotCount);
 
     float cellSize_;
     float inverseCell_;

@@ -35,6 +35,11 @@ uint32_t NextGeneration(uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }
 
 PhysicsWorld::PhysicsWorld(float cellSize) : grid_(cellSize) {}
 
+bool PhysicsWorld::ReserveGround(const Aabb& bounds) {
+    const glm::vec3 margin(grid_.CellSize(), 0.0f, grid_.CellSize());
+    return grid_.Reserve({bounds.min - margin, bounds.max + margin});
+}
+
 // ---- colliders ----------------------------------------------------------------------
 
 ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {

@@ -57,6 +57,14 @@ public:
     // Pairs overlapping as of the last Step.
     size_t PairCount() const { return pairs_.size(); }
 
+    // Makes the broadphase cells for the ground plane (x, z) of `bounds` (the level's
+    // walkable ground), plus one cell all round for bodies reaching past its edge, so that
+    // a body first reaching any of it allocates nothing. Ground outside still works, its
+    // cells made when first reached. False when the ground is too large to make up front.
+    bool ReserveGround(const Aabb& bounds);
+    size_t GridCellCount() const { return grid_.CellCount(); }
+    size_t GridBytes() const { return grid_.MemoryBytes(); }
+
     // Enabled colliders overlapping the sphere, in slot order. `out` is replaced.
     void OverlapSphere(glm::vec3 center, float radius, std::vector<ColliderId>& out,
                        const QueryFilter& filter = {}) const;

@@ -13,6 +13,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/nav/RegisterNavTypes.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace sw {
 namespace {
@@ -152,6 +153,18 @@ TEST_F(NavScene, WithoutAMeshAPathStaysPendingUntilOneIsBuilt) {
     EXPECT_LT(agent.remainingDistance(), 6.0f);
 }
 
+TEST_F(NavScene, TheBuiltMeshGivesThePhysicsTheCellsOfItsGroundUpFront) {
+    const PhysicsSystem* service = world.Service<PhysicsSystem>();
+    ASSERT_NE(service, nullptr);
+    const PhysicsWorld& physics = service->physics();
+    EXPECT_EQ(physics.GridCellCount(), 0u);
+    Ground(-8, 8);  // 16 x 12 m: at 2 m cells, 8 x 6 of them and one more all round
+    Builder();
+    Steps(1);
+    EXPECT_GE(physics.GridCellCount(), 11u * 9u);
+    EXPECT_LE(physics.GridCellCount(), 12u * 10u);
+}
+
 TEST_F(NavScene, UnreachableDestinationLeadsToTheNearestReachablePoint) {
     Ground(-6, 3);   // the agent's island
     Ground(6, 10);   // across a gap
@@ -248,7 +261,9 @@ TEST_F(NavScene, RebuildOnDemandAndBuildErrors) {
         EXPECT_FALSE(agent.SetDestination({1, 0, 0}));
         EXPECT_TRUE(capture.Contains("nav (NavMeshBuilder)"));
         EXPECT_TRUE(capture.Contains("no walkable ground"));
-        EXPECT_FALSE(world.Service<NavSystem>()->buildError().empty());
+        const NavSystem* nav = world.Service<NavSystem>();
+        ASSERT_NE(nav, nullptr);
+        EXPECT_FALSE(nav->buildError().empty());
         world.Destroy(&empty.gameObject());
         world.Destroy(&agent.gameObject());
         Steps(1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -208,6 +210,57 @@ TEST(OverlapSphere, FindsEnabledCollidersInSlotOrderAndHonoursTheFilter) {
     // A query much wider than the populated ground still sees everything once.
     world.OverlapSphere({0, 0, 0}, 1000.0f, found);
     EXPECT_EQ(found, (std::vector<ColliderId>{wall, coin, self, far, ground}));
+}
+
+// ---- ground made up front ---------------------------------------------------------------
+
+// A body walking every part of the reserved ground makes no cell; one leaving it still
+// meets a trigger out there, its cells made on demand.
+TEST(ReservedGround, WalkingItMakesNoCellAndOffItStillTriggers) {
+    PhysicsWorld world(2.0f);
+    ASSERT_TRUE(world.ReserveGround({{-20, 0, -20}, {20, 0, 20}}));
+    const size_t reserved = world.GridCellCount();
+    EXPECT_EQ(reserved, 23u * 23u);  // the ground and one cell all round, at 2 m
+    EXPECT_GT(world.GridBytes(), reserved * 16 * sizeof(uint32_t));
+
+    ColliderDesc inside;  // a trigger in the far corner of the ground
+    inside.isTrigger = true;
+    const ColliderId corner = world.CreateCollider(inside);
+    world.SetPose(corner, {19.5f, 0, 19.5f}, {1, 0, 0, 0}, glm::vec3(1));
+    ColliderDesc walker;
+    walker.radius = 0.6f;
+    walker.body = world.CreateBody();
+    const ColliderId body = world.CreateCollider(walker);
+    int enters = 0;
+    auto walkTo = [&](glm::vec3 at) {
+        world.SetPose(body, at, {1, 0, 0, 0}, glm::vec3(1));
+        world.Step();
+        for (const TriggerEvent& e : world.Events()) enters += e.type == TriggerEventType::Enter ? 1 : 0;
+    };
+    for (float z = -20; z <= 20; z += 1.0f)
+        for (float x = -20; x <= 20; x += 0.5f) walkTo({z > 0 ? x : -x, 0, z});
+    EXPECT_EQ(world.GridCellCount(), reserved);
+    EXPECT_GE(enters, 1);
+
+    ColliderDesc far = inside;  // beyond the ground: cells made as it is placed
+    const ColliderId outside = world.CreateCollider(far);
+    world.SetPose(outside, {60, 0, 60}, {1, 0, 0, 0}, glm::vec3(1));
+    walkTo({0, 0, 0});
+    walkTo({60, 0, 59.5f});
+    ASSERT_EQ(world.Events().size(), 1u);
+    EXPECT_EQ(world.Events()[0].type, TriggerEventType::Enter);
+    EXPECT_EQ(PairOf(world.Events()[0].a, world.Events()[0].b), PairOf(outside, body));
+    EXPECT_GT(world.GridCellCount(), reserved);
+}
+
+TEST(ReservedGround, GroundTooLargeOrNotFiniteIsRefusedAndMakesNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Aabb& bounds : {Aabb{{-1e4f, 0, -1e4f}, {1e4f, 0, 1e4f}}, Aabb{{-inf, 0, 0}, {0, 0, 0}},
+                               Aabb{{0, 0, 0}, {std::nanf(""), 0, 1}}}) {
+        PhysicsWorld world(2.0f);
+        EXPECT_FALSE(world.ReserveGround(bounds));
+        EXPECT_EQ(world.GridCellCount(), 0u);
+    }
 }
 
 }  // namespace
