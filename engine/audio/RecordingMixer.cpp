@@ -1,5 +1,7 @@
 #include "engine/audio/RecordingMixer.h"
 
+#include <utility>
+
 namespace sw {
 
 namespace {
@@ -15,11 +17,15 @@ void RecordingMixer::SetClock(long long frame, double time) {
 RecordingMixer::Playing RecordingMixer::Record(const AudioClip& clip, float volume, PlayKind kind, bool loop,
                                                int sourceId) {
     const float v = ClampVolume(volume);
+    Keep({clip.name, v, kind, loop, sourceId, frame_, time_});
+    return {time_, clip.Length(), loop && !clip.Empty(), v};
+}
+
+void RecordingMixer::Keep(PlayRecord&& play) {
     // Dropping the older half at once keeps the cost per play constant.
     if (plays_.size() >= 2 * kKeptPlays) plays_.erase(plays_.begin(), plays_.begin() + kKeptPlays);
-    plays_.push_back({clip.name, v, kind, loop, sourceId, frame_, time_});
+    plays_.push_back(std::move(play));
     ++totalPlays_;
-    return {time_, clip.Length(), loop && !clip.Empty(), v};
 }
 
 void RecordingMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
@@ -28,7 +34,7 @@ void RecordingMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
 }
 
 void RecordingMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
-    plays_.push_back({file, ClampVolume(volume), PlayKind::Music, loop, -1, frame_, time_});
+    Keep({file, ClampVolume(volume), PlayKind::Music, loop, -1, frame_, time_});
     music_ = {time_, 0.0, true, ClampVolume(volume)};
     musicOn_ = true;
 }

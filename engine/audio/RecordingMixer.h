@@ -24,6 +24,9 @@ struct PlayRecord {
 
 class RecordingMixer final : public Mixer {
 public:
+    // The window's room is taken at once, so recording never reaches the heap in play.
+    RecordingMixer() { plays_.reserve(2 * kKeptPlays); }
+
     void SetClock(long long frame, double time);
 
     void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
@@ -59,6 +62,7 @@ private:
         bool Audible(double now) const { return loop || now < start + length; }
     };
     Playing Record(const AudioClip& clip, float volume, PlayKind kind, bool loop, int sourceId);
+    void Keep(PlayRecord&& play);  // into the window of the latest plays
 
     long long frame_ = 0;
     double time_ = 0.0;

@@ -11,8 +11,13 @@ constexpr std::size_t kClasses = 32;  // up to 2 KiB per frame; larger frames us
 struct FreeBlock {
     FreeBlock* next;
 };
+// A class that runs dry gets as many new blocks as it has made so far (at least
+// kFirstBatch), so a crowd of routines one larger than ever before usually finds its
+// frame ready instead of reaching the heap in the middle of play.
+constexpr std::size_t kFirstBatch = 8;
 struct Pools {
     std::array<FreeBlock*, kClasses> heads{};
+    std::array<std::size_t, kClasses> made{};
     std::size_t inUse = 0;
     ~Pools() {
         for (FreeBlock*& h : heads)
@@ -44,12 +49,23 @@ void* FrameAllocator::Allocate(std::size_t size) {
         if (void* m = std::malloc(size)) return m;
         throw std::bad_alloc();
     }
-    if (FreeBlock* b = p.heads[c]) {
-        p.heads[c] = b->next;
-        return b;
+    if (!p.heads[c]) {
+        const std::size_t batch = p.made[c] < kFirstBatch ? kFirstBatch : p.made[c];
+        for (std::size_t i = 0; i < batch; ++i) {
+            auto* b = static_cast<FreeBlock*>(std::malloc((c + 1) * kGranule));
+            if (!b) break;  // what was made is kept; an empty list fails below
+            b->next = p.heads[c];
+            p.heads[c] = b;
+            ++p.made[c];
+        }
     }
-    if (void* m = std::malloc((c + 1) * kGranule)) return m;
-    throw std::bad_alloc();
+    FreeBlock* b = p.heads[c];
+    if (!b) {
+        --p.inUse;
+        throw std::bad_alloc();
+    }
+    p.heads[c] = b->next;
+    return b;
 }
 
 void FrameAllocator::Free(void* ptr, std::size_t size) noexcept {

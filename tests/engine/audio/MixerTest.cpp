@@ -49,6 +49,7 @@ TEST(RecordingMixer, KeepsABoundedWindowOfTheLatestPlays) {
     RecordingMixer mixer;
     const AudioClip pick = Tone("pick", 0.01f);
     const long long n = 5 * RecordingMixer::kKeptPlays + 17;
+    const size_t room = mixer.Plays().capacity();
     for (long long i = 0; i < n; ++i) {
         mixer.SetClock(i, 0.0);
         mixer.PlayOneShot(pick, 1.0f);
@@ -57,6 +58,7 @@ TEST(RecordingMixer, KeepsABoundedWindowOfTheLatestPlays) {
     const auto& plays = mixer.Plays();
     EXPECT_GE(plays.size(), RecordingMixer::kKeptPlays);
     EXPECT_LT(plays.size(), 2 * RecordingMixer::kKeptPlays);
+    EXPECT_EQ(plays.capacity(), room) << "the window's room is taken once, not regrown in play";
     EXPECT_EQ(plays.back().frame, n - 1);
     EXPECT_EQ(plays.front().frame, n - static_cast<long long>(plays.size())) << "the window has no gaps";
 }
