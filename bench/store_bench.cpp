@@ -64,6 +64,36 @@ void BM_FrameOfFiveChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfFiveChanges)->Unit(benchmark::kMicrosecond);
 
+// A save of a yard's size whose keys for areas not yet paid into were prepared at load:
+// every few hundred frames one of them is written for the first time, as when the player
+// first pays into an area long into play. Those frames must allocate nothing either.
+void BM_FramesWritingPreparedKeysLate(benchmark::State& state) {
+    TempStore t;
+    constexpr int kSaved = 60, kPrepared = 64, kEvery = 300;
+    std::string saved[kSaved], prepared[kPrepared];
+    for (int i = 0; i < kSaved; ++i) {
+        saved[i] = "3f1e9a2c-5b7d-4e8f-a1c3-" + std::to_string(100000 + i) + "Gift1";
+        t.store->SetInt(saved[i], i);
+    }
+    t.store->Commit();
+    for (int i = 0; i < kPrepared; ++i) {
+        prepared[i] = "9a3c5e7f-1b2d-4f6a-8c0e-" + std::to_string(200000 + i) + "Gift1";
+        t.store->Prepare(prepared[i]);
+    }
+    int32_t n = 0;
+    int written = 0;
+    auto frame = [&] {
+        ++n;
+        for (int i = 0; i < 5; ++i) t.store->SetInt(saved[(n + i) % kSaved], n);
+        if (n % kEvery == 0 && written < kPrepared) t.store->SetInt(prepared[written++], n);
+        benchmark::DoNotOptimize(t.store->Commit());
+    };
+    for (int i = 0; i < 3000; ++i) frame();  // past the log's first checkpoints
+    MeasureFrames(state, frame);
+    state.counters["keys_first_written"] = written;
+}
+BENCHMARK(BM_FramesWritingPreparedKeysLate)->Unit(benchmark::kMicrosecond);
+
 void BM_Commit200Keys(benchmark::State& state) {
     TempStore t;
     std::string keys[200];

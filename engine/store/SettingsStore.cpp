@@ -440,6 +440,7 @@ bool SettingsStore::Load(std::string& reason) {
         table_.clear();
         return false;
     }
+    dirty_.reserve(table_.size());  // as in Prepare
     // A row we cannot read is left in the file untouched; it is replaced if the key is set.
     if (skipped > 0)
         Log::Warning("settings store: " + std::to_string(skipped) + " unreadable value(s) read as their defaults: " +
@@ -557,6 +558,13 @@ void SettingsStore::DeleteKey(std::string_view key) {
     if (it == table_.end() || !it->second.present) return;
     it->second.present = false;
     MarkDirty(it);
+}
+
+void SettingsStore::Prepare(std::string_view key) {
+    if (table_.find(key) != table_.end()) return;
+    table_.emplace(std::string(key), Entry{Value{}, false, false});
+    // Every key may change before one commit: the list of changes never grows in play.
+    dirty_.reserve(table_.size());
 }
 
 void SettingsStore::RebuildDirtyList() {

@@ -63,6 +63,12 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // Makes room now for a key that is first written later in play (call it at load), so
+    // that the first write of an int or a float allocates nothing. The key stays missing
+    // (HasKey false, never written to the file) until it is set; a key that exists is
+    // left as it is. DeleteAll drops the room with everything else.
+    void Prepare(std::string_view key);
+
     // Writes every pending change in one transaction. Returns true at once when nothing
     // changed. On failure the error is logged, false is returned and the changes stay
     // pending for the next call.

@@ -79,7 +79,7 @@ bool SpendArea::HasBuilt() const {
 ISpendable* SpendArea::Target() const { return dynamic_cast<ISpendable*>(target_.Get()); }
 
 void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
-    const sw::SettingsStore& store = sw::StoreOf(world());
+    sw::SettingsStore& store = sw::StoreOf(world());
     const std::string key = SaveKey();
     auto table = std::make_shared<Table>();
     bool costs = false;
@@ -94,6 +94,8 @@ void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
         for (const RequiredItem& r : cost)
             if (r.Type == type) {
                 (*table)[type] = r.Count;
+                // First saved when the player first pays here, perhaps long into play.
+                store.Prepare(countKey);
                 break;
             }
     }

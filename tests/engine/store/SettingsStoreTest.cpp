@@ -197,6 +197,38 @@ TEST_F(SettingsStoreFile, DeletesPersist) {
     EXPECT_EQ(RawDb(File()).Text("SELECT count(*) FROM settings"), "1");
 }
 
+// Room made at load for keys written later: the keys stay missing and out of the file
+// until set, and a set one is saved like any other, whatever its type.
+TEST_F(SettingsStoreFile, PreparedKeysStayMissingUntilSetAndOnlySetOnesReachTheFile) {
+    {
+        auto store = SettingsStore::Open(dir_);
+        store->SetInt("kept", 7);
+        ASSERT_TRUE(store->Commit());
+        for (const char* k : {"kept", "int", "float", "string", "unused"}) store->Prepare(k);
+        EXPECT_EQ(store->GetInt("kept"), 7);
+        for (const char* k : {"int", "float", "string", "unused"}) {
+            EXPECT_FALSE(store->HasKey(k)) << k;
+            EXPECT_EQ(store->TypeOf(k), StoredType::Missing) << k;
+            EXPECT_EQ(store->GetInt(k, 5), 5) << k;
+        }
+        store->DeleteKey("unused");
+        EXPECT_FALSE(store->HasPendingChanges());
+        store->SetInt("int", 0);  // the value a prepared key starts from, still a change
+        store->SetFloat("float", 0.5f);
+        store->SetString("string", "a string longer than a short one");
+        EXPECT_EQ(store->PendingChangeCount(), 3u);
+        ASSERT_TRUE(store->Commit());
+    }
+    auto store = SettingsStore::Open(dir_);
+    EXPECT_EQ(store->GetInt("kept"), 7);
+    EXPECT_EQ(store->TypeOf("int"), StoredType::Int);
+    EXPECT_EQ(store->GetInt("int", 5), 0);
+    EXPECT_EQ(store->GetFloat("float"), 0.5f);
+    EXPECT_EQ(store->GetString("string"), "a string longer than a short one");
+    EXPECT_FALSE(store->HasKey("unused"));
+    EXPECT_EQ(RawDb(File()).Text("SELECT count(*) FROM settings"), "4");
+}
+
 TEST_F(SettingsStoreFile, CommitIsANoOpWhenNothingChanged) {
     auto store = SettingsStore::Open(dir_);
     EXPECT_FALSE(store->HasPendingChanges());
