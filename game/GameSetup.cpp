@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "engine/core/RunHooks.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/World.h"
-#include "engine/platform/Engine.h"
 #include "engine/store/StoreSystem.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/GuidanceMarker.h"
@@ -174,11 +174,11 @@ nlohmann::json Remaining(const SpendArea& area) {
 }
 }  // namespace
 
-void ConfigureGame(sw::Engine& engine) {
+void ConfigureGame(sw::RunHooks& hooks) {
     auto run = std::make_shared<RunLog>();
-    if (engine.options().autoplay) run->autoplay = std::make_unique<AutoPlayer>();
-    engine.beforeFrame = [run](sw::World& w) { run->Frame(w); };
-    engine.reportExtras = [run](sw::World& w, nlohmann::json& j) {
+    if (hooks.autoplay()) run->autoplay = std::make_unique<AutoPlayer>();
+    hooks.beforeFrame = [run](sw::World& w) { run->Frame(w); };
+    hooks.reportExtras = [run](sw::World& w, nlohmann::json& j) {
         j["level"] = LevelLoad::CurrentLevel;
         // The research level is kept in the store across levels; 0 until research is paid.
         if (auto* stores = w.Service<sw::StoreSystem>()) j["research_level"] = stores->store().GetInt("UpgradeLevel", 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RunHooks.h"
 #include "engine/core/World.h"
 
 union SDL_Event;
@@ -54,7 +55,7 @@ struct EngineOptions {
 // `userdata` is the World.
 int AppEventFilter(void* userdata, SDL_Event* e);
 
-class Engine {
+class Engine : public RunHooks {
 public:
     explicit Engine(EngineOptions options);
     ~Engine();
@@ -74,14 +75,7 @@ public:
     // the game's keys, errors.
     nlohmann::json Report() const;
     const EngineOptions& options() const { return options_; }
-
-    // Called before every step of the world (scripted input, autoplay): once per frame,
-    // or once per step when a fast --speed runs several steps in one frame.
-    std::function<void(World&)> beforeFrame;
-    // Adds the game's keys to the report.
-    std::function<void(World&, nlohmann::json&)> reportExtras;
-    // Runs after the services exist and before the first scene loads.
-    std::function<void(World&)> afterInit;
+    bool autoplay() const override { return options_.autoplay; }
 
     // One step of the world plays at most this many times faster than real time (a step
     // of 1/60 s then covers 0.13 game seconds): game code reacts once per step, so a
