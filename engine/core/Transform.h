@@ -87,6 +87,8 @@ public:
     // last computed lists it in the world's moved transforms (World::TakeMoved), so a
     // service that mirrors poses visits only what moved.
     void WatchMoves() { watched_ = true; }
+    // Moves are no longer listed (the service has nothing left to mirror here).
+    void UnwatchMoves() { watched_ = false; }
 
     // UI layout. A rect component joins its Transform to the layout: from then on its
     // moves, and changes of the tree around it (parents, siblings, components), rise the

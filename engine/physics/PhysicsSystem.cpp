@@ -66,6 +66,13 @@ void PhysicsSystem::Remove(Collider& collider) {
         if (Collider* moved = entries_[slot].collider.Get()) moved->slot_ = slot;
     }
     entries_.pop_back();
+    // A collider switched off for long (an item carried on a pile) would keep its moves
+    // listed, and every step would search its object for colliders: watch no more once
+    // none of the object's colliders is mirrored. Creating one watches again.
+    for (const auto& c : collider.gameObject().components())
+        if (auto* other = dynamic_cast<Collider*>(c.get()); other && other != &collider && other->slot_ != UINT32_MAX)
+            return;
+    collider.transform().UnwatchMoves();
 }
 
 void PhysicsSystem::Sync(Entry& entry, Collider& collider) {

@@ -79,6 +79,19 @@ const std::vector<Case> kCases = {
       {SetCollider("player", false), {}},
       {MoveTo("player", kOut), {}},
       {SetCollider("player", true), {}}}},
+    {"of two colliders on a body, the one left on still follows the body's moves",
+     [](PhysicsScene& s, Objects& o) {
+         auto& scene = static_cast<Scene&>(s);
+         o["zone"] = &scene.Zone("zone", kIn);
+         o["bot"] = &scene.Zone("bot", kOut);  // its box comes first
+         o["bot"]->AddComponent<Body>();
+         auto* sensor = o["bot"]->AddComponent<SphereCollider>();
+         sensor->isTrigger = true;
+     },
+     {{Nothing, {}},
+      {SetCollider("bot", false), {}},
+      {MoveTo("bot", kIn2), {"zone+bot", "bot+zone"}},
+      {MoveTo("bot", kOut), {"zone-bot", "bot-zone"}}}},
     {"two objects without a body: nothing",
      [](PhysicsScene& s, Objects& o) {
          auto& scene = static_cast<Scene&>(s);
@@ -195,6 +208,16 @@ TEST_F(PhysicsScene, AStepLooksOnlyAtCollidersThatWereAddedOrMoved) {
     walker.transform().SetPosition({1, 0, -10});
     Step();
     EXPECT_EQ(physics.VisitedLastStep(), 1u) << "only the walker";
+    walker.GetComponent<Collider>()->SetEnabled(false);
+    Step();
+    walker.transform().SetPosition({2, 0, -10});
+    Step();
+    EXPECT_EQ(physics.VisitedLastStep(), 0u) << "a collider switched off is not looked at as it is carried";
+    walker.GetComponent<Collider>()->SetEnabled(true);
+    Step();
+    walker.transform().SetPosition({3, 0, -10});
+    Step();
+    EXPECT_EQ(physics.VisitedLastStep(), 1u) << "switched on again, it is followed again";
 }
 
 TEST_F(PhysicsScene, DisabledBehavioursAreNeverTold) {
