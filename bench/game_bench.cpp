@@ -85,7 +85,14 @@ void BM_GameFrame(benchmark::State& state) {
     // every bar, queue, pool and flight has been used once.
     for (int i = 0; i < 1800; ++i) w.Step(1.0f / 60.0f);
 
-    MeasureFrames(state, [&w] { w.Step(1.0f / 60.0f); });
+    // The render phase's share of the frame: what drawing costs of the whole.
+    double renderSeconds = 0;
+    MeasureFrames(state, [&w, &renderSeconds] {
+        w.Step(1.0f / 60.0f);
+        renderSeconds += w.lastRenderSeconds();
+    });
+    if (state.iterations() > 0)
+        state.counters["render_ns_per_frame"] = renderSeconds * 1e9 / static_cast<double>(state.iterations());
     state.counters["items_lying"] = lying;
     state.counters["routines"] = static_cast<double>(w.routines().ActiveCount());
     ResetGameStatics();

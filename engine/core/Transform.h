@@ -1,6 +1,8 @@
 #pragma once
 // Local pose (position, rotation, scale), a parent and ordered children. World poses are
 // derived on demand from the chain of parents.
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -10,6 +12,9 @@
 #include "engine/core/Ref.h"
 
 namespace sw {
+
+// The lists of moved Transforms the world keeps, one per service that mirrors poses.
+enum class MoveList : uint8_t { Physics, Render, Count };
 
 class Transform : public Component {
     SW_TYPE(Transform)
@@ -84,11 +89,12 @@ public:
     std::string Path() const;
 
     // From now on, the first change of this Transform's world pose after the pose was
-    // last computed lists it in the world's moved transforms (World::TakeMoved), so a
-    // service that mirrors poses visits only what moved.
-    void WatchMoves() { watched_ = true; }
-    // Moves are no longer listed (the service has nothing left to mirror here).
-    void UnwatchMoves() { watched_ = false; }
+    // last computed lists it in the world's moved transforms of `list`
+    // (World::TakeMoved), so a service that mirrors poses visits only what moved. The
+    // service reads the pose of what it takes, which rearms the watch.
+    void WatchMoves(MoveList list) { watched_ |= uint8_t(1u << size_t(list)); }
+    // Moves are no longer listed in `list` (the service has nothing left to mirror here).
+    void UnwatchMoves(MoveList list) { watched_ &= uint8_t(~(1u << size_t(list))); }
 
     // UI layout. A rect component joins its Transform to the layout: from then on its
     // moves, and changes of the tree around it (parents, siblings, components), rise the
@@ -123,8 +129,8 @@ private:
     std::vector<Transform*> children_;
     Ref<Component> layoutRect_;
     bool inLayout_ = false;     // a rect has joined: moves are noted
-    bool watched_ = false;      // moves are listed in the world
-    bool listed_ = false;       // and it is on that list now
+    uint8_t watched_ = 0;       // bit per MoveList: moves are listed in the world
+    uint8_t listed_ = 0;        // bit per MoveList: it is on that list now
     bool layoutListed_ = false; // on the world's list of layout changes
     bool holdsLayout_ = false;  // set for good once a layout is at or below it
 };

@@ -642,9 +642,12 @@ void World::NotifyQuit() {
 }
 
 void World::NoteMoved(Transform& t) {
-    if (t.listed_) return;
-    t.listed_ = true;
-    moved_.push_back(t.Id());
+    for (size_t list = 0; list < size_t(MoveList::Count); ++list) {
+        const uint8_t bit = uint8_t(1u << list);
+        if (!(t.watched_ & bit) || (t.listed_ & bit)) continue;
+        t.listed_ |= bit;
+        moved_[list].push_back(t.Id());
+    }
 }
 
 void World::NoteLayoutChange(Transform& where) {
@@ -665,11 +668,12 @@ bool World::TakeLayoutChanges(std::vector<ObjectId>& out) {
     return std::exchange(layoutOverflow_, false);
 }
 
-void World::TakeMoved(std::vector<ObjectId>& out) {
+void World::TakeMoved(MoveList list, std::vector<ObjectId>& out) {
     out.clear();
-    out.swap(moved_);
+    out.swap(moved_[size_t(list)]);
+    const uint8_t bit = uint8_t(1u << size_t(list));
     for (ObjectId id : out)
-        if (auto* t = static_cast<Transform*>(Object::Resolve(id))) t->listed_ = false;
+        if (auto* t = static_cast<Transform*>(Object::Resolve(id))) t->listed_ &= uint8_t(~bit);
 }
 
 void World::ReportError(const Component* where, const char* hook, const std::string& what) {

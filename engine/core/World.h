@@ -248,10 +248,11 @@ public:
     }
 
     // Watched Transforms (Transform::WatchMoves) whose world pose changed since the last
-    // take, each listed once; `out` gets the list and the world keeps `out`'s storage for
-    // the next one, so steady play allocates nothing.
+    // take of that list, each listed once; `out` gets the list and the world keeps `out`'s
+    // storage for the next one, so steady play allocates nothing. Each service that
+    // mirrors poses keeps a list of its own, taken at its own pace.
     void NoteMoved(Transform& t);
-    void TakeMoved(std::vector<ObjectId>& out);
+    void TakeMoved(MoveList list, std::vector<ObjectId>& out);
 
     size_t objectCount() const { return objects_.size(); }
     // Seconds the last frame spent in the render phase (the report leaves it out of the
@@ -316,7 +317,7 @@ private:
     uint64_t elementsStamp_ = 0;
     std::vector<ObjectId> layoutChanged_;
     bool layoutOverflow_ = false;  // notes beyond kListedLayoutChanges since the last take
-    std::vector<ObjectId> moved_;
+    std::vector<ObjectId> moved_[size_t(MoveList::Count)];
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;

@@ -18,76 +18,257 @@ void FrameQueue::Begin(const FrameView& v) {
     ui.clear();
 }
 
+namespace {
+
+bool Transparent(const MaterialDesc& m) { return m.colour.a < 0.999f; }
+
+// The blob under a draw; false when it stands too high for one.
+bool ShadowOf(const MeshInfo& info, const glm::mat4& world, FrameQueue::Shadow& out) {
+    const glm::vec3 centre = (info.boundsMin + info.boundsMax) * 0.5f;
+    const glm::vec3 extent = glm::max(info.boundsMax - info.boundsMin, glm::vec3(1e-3f));
+    const glm::vec3 c = glm::vec3(world * glm::vec4(centre, 1.0f));
+    // The footprint's half-axes on the ground, widened a little because the blob's soft
+    // edge fades out before its rim.
+    const float soft = 0.7f;
+    const glm::vec3 a = glm::vec3(world[0]) * (extent.x * soft);
+    const glm::vec3 b = glm::vec3(world[2]) * (extent.z * soft);
+    const float bottom = glm::vec3(world * glm::vec4(centre.x, info.boundsMin.y, centre.z, 1.0f)).y;
+    // The blob fades as the object rises off the ground.
+    const float strength = std::clamp(1.0f - bottom / 4.0f, 0.0f, 1.0f);
+    out = {c.x, c.z, strength, 0.0f, a.x, a.z, b.x, b.z};
+    return strength > 0.0f;
+}
+
+// The mesh grown about its centre so the silhouette gains about `width` per side.
+glm::mat4 OutlineOf(const MeshInfo& info, const glm::mat4& world, float width) {
+    const glm::vec3 centre = (info.boundsMin + info.boundsMax) * 0.5f;
+    const glm::vec3 extent = glm::max(info.boundsMax - info.boundsMin, glm::vec3(1e-3f));
+    const glm::vec3 grow = glm::vec3(1.0f) + 2.0f * width / extent;
+    return world * glm::translate(glm::mat4(1.0f), centre) * glm::scale(glm::mat4(1.0f), grow) *
+           glm::translate(glm::mat4(1.0f), -centre);
+}
+
+bool SameLook(const FrameQueue::MeshDraw& a, const FrameQueue::MeshDraw& b) {
+    return a.mesh == b.mesh && a.material == b.material && a.flags == b.flags;
+}
+
+// Immediate draws follow every retained one of their batch.
+constexpr uint32_t kImmediateOrder = 0x80000000u;
+
+}  // namespace
+
+DrawHandle FrameQueue::AddDraw(const MeshDraw& draw, uint32_t order) {
+    rebuild_ = true;
+    Retained r;
+    r.draw = draw;
+    r.order = std::min(order, kImmediateOrder - 1);
+    return retained_.Insert(r);
+}
+
+bool FrameQueue::SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order) {
+    Retained* r = retained_.Get(handle);
+    if (!r) return false;
+    order = std::min(order, kImmediateOrder - 1);
+    if (!SameLook(r->draw, draw) || r->order != order) {
+        rebuild_ = true;
+        r->draw = draw;
+        r->order = order;
+        return true;
+    }
+    if (r->draw.world == draw.world) return true;
+    r->draw.world = draw.world;
+    if (!r->moved) {
+        r->moved = true;
+        moved_.push_back(handle);
+    }
+    return true;
+}
+
+void FrameQueue::RemoveDraw(DrawHandle handle) {
+    if (retained_.Remove(handle)) rebuild_ = true;
+}
+
+const FrameQueue::MeshDraw* FrameQueue::FindDraw(DrawHandle handle) const {
+    const Retained* r = retained_.Get(handle);
+    return r ? &r->draw : nullptr;
+}
+
+void FrameQueue::NoteMaterialEdited(MaterialHandle material) {
+    if (material.index >= editedListed_.size()) editedListed_.resize(size_t(material.index) + 1, 0);
+    if (editedListed_[material.index]) return;
+    editedListed_[material.index] = 1;
+    edited_.push_back(material);
+}
+
 void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                         const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
+    // An edited material that turned transparent or opaque moves its draws in the sort.
+    for (MaterialHandle m : edited_) {
+        editedListed_[m.index] = 0;
+        const MaterialDesc* desc = materials.Get(m);
+        if (!desc || m.index >= builtTransparency_.size() || builtTransparency_[m.index] == 0) continue;
+        if (builtTransparency_[m.index] != (Transparent(*desc) ? 2 : 1)) rebuild_ = true;
+    }
+    edited_.clear();
+
+    changedInstances.clear();
+    shadowsChanged = outlinesChanged = false;
+    work_ = {};
+    // Draws submitted for one frame are sorted in with the retained ones, so a frame with
+    // any (or the first frame after) builds everything.
+    const bool immediate = !draws.empty();
+    if (rebuild_ || immediate || hadImmediate_ || !Patch(meshes, materials)) Rebuild(meshes, materials);
+    hadImmediate_ = immediate;
+    GroupByTexture();
+}
+
+void FrameQueue::ClearOutputs() {
     instances.clear();
     batches.clear();
     outlines.clear();
     outlineBatches.clear();
     shadows.clear();
     triangles = 0;
+}
 
-    // Sort key: transparent last, then material, then mesh; the low bits keep the draw
-    // index so equal keys stay in submission order. Slot numbers beyond the key's bits
-    // only cost extra batches: grouping below compares the full handles.
-    order_.clear();
-    for (uint32_t i = 0; i < draws.size(); ++i) {
-        const MeshDraw& d = draws[i];
+void FrameQueue::Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                         const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
+    rebuild_ = false;
+    ClearOutputs();
+    for (DrawHandle h : moved_)
+        if (Retained* r = retained_.Get(h)) r->moved = false;
+    moved_.clear();
+    std::fill(builtTransparency_.begin(), builtTransparency_.end(), uint8_t(0));
+
+    // Sort key: transparent last, then material, then mesh, then the draw's order. Slot
+    // numbers beyond the key's bits only cost extra batches: grouping below compares the
+    // full handles.
+    sorted_.clear();
+    auto keyOf = [&](const MeshDraw& d, uint32_t order, uint64_t& key) {
         const MaterialDesc* m = materials.Get(d.material);
-        if (!m || !meshes.Get(d.mesh)) continue;
-        uint64_t transparent = m->colour.a < 0.999f ? 1 : 0;
-        uint64_t key = (transparent << 63) | (uint64_t(d.material.index & 0x7FFF) << 48) |
-                       (uint64_t(d.mesh.index & 0xFFFF) << 32) | i;
-        order_.push_back(key);
+        if (!m || !meshes.Get(d.mesh)) return false;
+        const bool transparent = Transparent(*m);
+        if (d.material.index >= builtTransparency_.size()) builtTransparency_.resize(size_t(d.material.index) + 1, 0);
+        builtTransparency_[d.material.index] = transparent ? 2 : 1;
+        key = (uint64_t(transparent) << 63) | (uint64_t(d.material.index & 0x7FFF) << 48) |
+              (uint64_t(d.mesh.index & 0xFFFF) << 32) | order;
+        return true;
+    };
+    retained_.ForEach([&](DrawHandle h, Retained& r) {
+        r.instance = r.shadow = r.outline = kNone;
+        r.shadowShown = false;
+        uint64_t key = 0;
+        if (keyOf(r.draw, r.order, key)) sorted_.push_back({key, h.index, h});
+    });
+    for (uint32_t i = 0; i < draws.size(); ++i) {
+        uint64_t key = 0;
+        if (keyOf(draws[i], kImmediateOrder + i, key)) sorted_.push_back({key, i, {}});
     }
-    std::sort(order_.begin(), order_.end());
+    std::sort(sorted_.begin(), sorted_.end());
+    work_.rebuilt = true;
+    work_.visited = uint32_t(sorted_.size());
 
-    for (uint64_t key : order_) {
-        const MeshDraw& d = draws[uint32_t(key)];
+    for (const SortEntry& e : sorted_) {
+        Retained* r = e.retained ? retained_.Get(e.retained) : nullptr;
+        const MeshDraw& d = r ? r->draw : draws[e.tie];
         const MeshInfo& info = *meshes.Get(d.mesh);
-        bool transparent = (key >> 63) != 0;
+        const bool transparent = (e.key >> 63) != 0;
         if (batches.empty() || batches.back().mesh != d.mesh || batches.back().material != d.material)
             batches.push_back({d.mesh, d.material, uint32_t(instances.size()), 0, transparent});
         batches.back().count++;
+        if (r) r->instance = uint32_t(instances.size());
         instances.push_back(d.world);
         triangles += info.triangles;
-
-        const glm::vec3 centre = (info.boundsMin + info.boundsMax) * 0.5f;
-        const glm::vec3 extent = glm::max(info.boundsMax - info.boundsMin, glm::vec3(1e-3f));
         if (d.flags.castShadow) {
-            glm::vec3 c = glm::vec3(d.world * glm::vec4(centre, 1.0f));
-            // The footprint's half-axes on the ground, widened a little because the blob's
-            // soft edge fades out before its rim.
-            const float soft = 0.7f;
-            const glm::vec3 a = glm::vec3(d.world[0]) * (extent.x * soft);
-            const glm::vec3 b = glm::vec3(d.world[2]) * (extent.z * soft);
-            float bottom = glm::vec3(d.world * glm::vec4(centre.x, info.boundsMin.y, centre.z, 1.0f)).y;
-            // The blob fades as the object rises off the ground.
-            float strength = std::clamp(1.0f - bottom / 4.0f, 0.0f, 1.0f);
-            if (strength > 0.0f) shadows.push_back({c.x, c.z, strength, 0.0f, a.x, a.z, b.x, b.z});
+            Shadow s;
+            const bool shown = ShadowOf(info, d.world, s);
+            if (r) {
+                r->shadowData = s;
+                r->shadowShown = shown;
+                if (shown) r->shadow = uint32_t(shadows.size());
+            }
+            if (shown) shadows.push_back(s);
         }
         if (d.flags.outline.enabled) {
-            // Grow the mesh about its centre so the silhouette gains about `width` per side.
-            glm::vec3 grow = glm::vec3(1.0f) + 2.0f * d.flags.outline.width / extent;
-            glm::mat4 m = d.world * glm::translate(glm::mat4(1.0f), centre) * glm::scale(glm::mat4(1.0f), grow) *
-                          glm::translate(glm::mat4(1.0f), -centre);
-            outlines.push_back({m, d.flags.outline.colour});
+            if (r) r->outline = uint32_t(outlines.size());
+            outlines.push_back({OutlineOf(info, d.world, d.flags.outline.width), d.flags.outline.colour});
         }
     }
 
     // Outlines were appended in draw order, where equal meshes are adjacent within each
     // material; group consecutive runs of the same mesh.
     uint32_t oi = 0;
-    for (uint64_t key : order_) {
-        const MeshDraw& d = draws[uint32_t(key)];
+    for (const SortEntry& e : sorted_) {
+        const Retained* r = e.retained ? retained_.Get(e.retained) : nullptr;
+        const MeshDraw& d = r ? r->draw : draws[e.tie];
         if (!d.flags.outline.enabled) continue;
-        if (outlineBatches.empty() || outlineBatches.back().mesh != d.mesh)
-            outlineBatches.push_back({d.mesh, oi, 0});
+        if (outlineBatches.empty() || outlineBatches.back().mesh != d.mesh) outlineBatches.push_back({d.mesh, oi, 0});
         outlineBatches.back().count++;
         if (const MeshInfo* m = meshes.Get(d.mesh)) triangles += m->triangles;
         ++oi;
     }
-    GroupByTexture();
+    if (!instances.empty()) changedInstances.push_back({0, uint32_t(instances.size())});
+    shadowsChanged = outlinesChanged = true;
+}
+
+bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                       const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
+    bool relayShadows = false;
+    dirtyInstances_.clear();
+    for (DrawHandle h : moved_) {
+        Retained* r = retained_.Get(h);
+        if (!r) continue;
+        ++work_.visited;
+        if (r->instance == kNone) {  // names a resource that is gone: not drawn
+            r->moved = false;
+            continue;
+        }
+        const MeshDraw& d = r->draw;
+        const MeshInfo* found = meshes.Get(d.mesh);
+        if (!found || !materials.Get(d.material)) return false;  // gone unannounced: rebuild
+        const MeshInfo& info = *found;
+        r->moved = false;
+        instances[r->instance] = d.world;
+        dirtyInstances_.push_back(r->instance);
+        if (d.flags.castShadow) {
+            const bool shown = ShadowOf(info, d.world, r->shadowData);
+            if (shown != r->shadowShown) {
+                r->shadowShown = shown;
+                relayShadows = true;  // a blob appears or goes: the later ones shift
+            } else if (shown) {
+                shadows[r->shadow] = r->shadowData;
+                shadowsChanged = true;
+            }
+        }
+        if (d.flags.outline.enabled) {
+            outlines[r->outline].world = OutlineOf(info, d.world, d.flags.outline.width);
+            outlinesChanged = true;
+        }
+    }
+    moved_.clear();
+
+    if (relayShadows) {
+        shadows.clear();
+        for (const SortEntry& e : sorted_) {
+            Retained* r = retained_.Get(e.retained);
+            if (!r || !r->draw.flags.castShadow) continue;
+            r->shadow = kNone;
+            if (!r->shadowShown) continue;
+            r->shadow = uint32_t(shadows.size());
+            shadows.push_back(r->shadowData);
+        }
+        shadowsChanged = true;
+    }
+
+    // The moved instances as spans, neighbours joined.
+    std::sort(dirtyInstances_.begin(), dirtyInstances_.end());
+    for (uint32_t i : dirtyInstances_) {
+        if (!changedInstances.empty() && changedInstances.back().first + changedInstances.back().count == i)
+            changedInstances.back().count++;
+        else
+            changedInstances.push_back({i, 1});
+    }
+    return true;
 }
 
 namespace {

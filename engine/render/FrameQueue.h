@@ -2,8 +2,14 @@
 // One frame's submissions as plain data, and their grouping into batches: identical
 // (mesh, material) pairs become one instanced batch, outlines and blob shadows are
 // gathered, UI quads and world texts and sprites of one texture are drawn together
-// wherever that leaves the picture as submitted. Containers are reused from frame to frame, so a steady frame allocates
-// nothing.
+// wherever that leaves the picture as submitted. Containers are reused from frame to
+// frame, so a steady frame allocates nothing.
+//
+// Mesh draws come two ways: submitted for one frame (`draws`), or retained from frame to
+// frame until changed or removed. The sorted order, batches, instance matrices, shadows
+// and outlines of the retained draws are kept across frames: a frame re-sorts only when
+// the set of draws or a sort key changed, patches the matrices of draws that only moved,
+// and does nothing for draws that did not change.
 #include <cstdint>
 #include <vector>
 
@@ -83,11 +89,38 @@ public:
         bool text = false;
     };
 
+    // A span of `instances` (or of another output array).
+    struct Span {
+        uint32_t first = 0, count = 0;
+    };
+    // What the last Finish did with the mesh draws.
+    struct Work {
+        bool rebuilt = false;  // every draw was sorted and its output made again
+        uint32_t visited = 0;  // draws sorted, or draws patched in place
+    };
+
     void Begin(const FrameView& view);
     // Sorts and groups the mesh draws (skipping draws whose mesh or material is gone) and
     // regroups the UI quads and the world texts and sprites.
     void Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                 const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+
+    // Retained draws. Among draws of one mesh and material, retained ones are drawn by
+    // rising `order`, then the draws submitted for the frame in their order.
+    DrawHandle AddDraw(const MeshDraw& draw, uint32_t order);
+    // Replaces a retained draw. A new transform alone is patched in place; any other
+    // change re-sorts. False for an empty or removed handle.
+    bool SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order);
+    void RemoveDraw(DrawHandle handle);
+    const MeshDraw* FindDraw(DrawHandle handle) const;
+    size_t RetainedCount() const { return retained_.Size(); }
+    // A mesh or material that retained draws may name was destroyed, or a mesh's data
+    // changed: the next Finish rebuilds.
+    void NoteResourcesChanged() { rebuild_ = true; }
+    // A material was handed out for editing: the next Finish re-sorts if its
+    // transparency, part of the sort key, changed.
+    void NoteMaterialEdited(MaterialHandle material);
+    const Work& LastWork() const { return work_; }
 
     FrameView view;
     std::vector<MeshDraw> draws;
@@ -106,8 +139,50 @@ public:
     std::vector<OutlineBatch> outlineBatches;
     std::vector<Shadow> shadows;
     int triangles = 0;  // of the meshes, outlines included
+    // What the last Finish changed in the arrays above, for a backend that keeps them
+    // between frames: the spans of `instances` (all of it after a rebuild), and whether
+    // `shadows` and `outlines` changed at all. Batches change only on a rebuild.
+    std::vector<Span> changedInstances;
+    bool shadowsChanged = false, outlinesChanged = false;
 
 private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Retained {
+        MeshDraw draw;
+        uint32_t order = 0;
+        // Where its output sits (kNone: not drawn, or casting no shadow or outline now).
+        uint32_t instance = kNone, shadow = kNone, outline = kNone;
+        Shadow shadowData{};     // its blob, kept even while too high to show
+        bool shadowShown = false;
+        bool moved = false;      // listed in moved_
+    };
+    struct SortEntry {
+        uint64_t key;
+        uint32_t tie;            // submission index of an immediate draw, else the slot
+        DrawHandle retained;     // empty for an immediate draw
+        friend bool operator<(const SortEntry& a, const SortEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.tie < b.tie;
+        }
+    };
+
+    void Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                 const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+    // Patches the draws that only moved; false when that is not enough and a rebuild is due.
+    bool Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+               const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+    void ClearOutputs();
+
+    ResourcePool<Retained, DrawHandle> retained_;
+    std::vector<DrawHandle> moved_;
+    std::vector<SortEntry> sorted_;          // the last rebuild's order
+    std::vector<uint8_t> builtTransparency_;  // by material slot: 0 unused, 1 opaque, 2 transparent
+    std::vector<MaterialHandle> edited_;
+    std::vector<uint8_t> editedListed_;      // by material slot
+    std::vector<uint32_t> dirtyInstances_;
+    bool rebuild_ = true;
+    bool hadImmediate_ = false;  // last frame had draws submitted for it alone
+    Work work_;
+
     // Moves each UI quad, and each world text and sprite, back to the last group of its
     // texture that no later-drawn item under it separates it from, so that runs of one
     // texture grow while the picture stays as submitted.

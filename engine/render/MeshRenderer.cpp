@@ -16,6 +16,7 @@ MaterialHandle MeshRenderer::sharedMaterial() {
     if (!rs) return {};
     if (!shared_.IsEmpty() && sharedFrom_ == sharedMaterialAsset && rs->renderer().IsValid(shared_)) return shared_;
     sharedFrom_ = sharedMaterialAsset;
+    NoteChanged();  // drawn with another material from now on
     if (MaterialAsset* asset = sharedMaterialAsset.Get()) {
         shared_ = rs->Material(*asset, world());
     } else {
@@ -34,6 +35,7 @@ MaterialHandle MeshRenderer::material() {
     if (!rs) return {};
     if (!instance_.IsEmpty() && rs->renderer().IsValid(instance_)) return instance_;
     instance_ = rs->renderer().CloneMaterial(sharedMaterial());
+    NoteChanged();
     return instance_;
 }
 
@@ -74,32 +76,66 @@ glm::vec2 MeshRenderer::GetTextureOffset() {
     return m ? m->textureOffset : textureOffset;
 }
 
-void MeshRenderer::SetOutline(Outline* outline) { outline_ = outline; }
+void MeshRenderer::SetOutline(Outline* outline) {
+    outline_ = outline;
+    NoteChanged();
+}
+
+const Outline* MeshRenderer::outline() const { return outline_.Get(); }
+
+void MeshRenderer::NoteChanged() {
+    if (pending_ || renderSlot_ == UINT32_MAX) return;  // already waiting, or not drawn at all
+    if (RenderSystem* rs = system()) {
+        pending_ = true;
+        rs->NoteChanged(*this);
+    }
+}
 
 void MeshRenderer::OnEnable() {
     if (!outline_) outline_ = gameObject().GetComponentInParent<Outline>();
     RenderSystem* rs = system();
     if (!rs) return;
     rs->meshRenderers.Add(*this);
+    transform().WatchMoves(MoveList::Render);
     if (instanceMaterial) material();
+    NoteChanged();
 }
 
 void MeshRenderer::OnDisable() {
-    if (RenderSystem* rs = system()) rs->meshRenderers.Remove(*this);
+    RenderSystem* rs = system();
+    if (!rs) return;
+    rs->renderer().DestroyDraw(draw_);
+    draw_ = {};
+    const uint32_t slot = renderSlot_;
+    rs->meshRenderers.Remove(*this);
+    // The renderer that took the freed slot is drawn in a new order.
+    if (MeshRenderer* moved = rs->meshRenderers.At(slot)) moved->NoteChanged();
 }
 
 void MeshRenderer::OnDestroy() {
     RenderSystem* rs = system();
+    if (rs) rs->renderer().DestroyDraw(draw_);
+    draw_ = {};
     if (rs && !instance_.IsEmpty()) rs->renderer().DestroyMaterial(instance_);
     instance_ = {};
 }
 
-void MeshRenderer::Submit(RenderSystem& rs, Renderer& r) {
+void MeshRenderer::Refresh(RenderSystem& rs, Renderer& r) {
+    pending_ = true;  // what this looks up may note a change: it is being taken in now
+    if (renderSlot_ == UINT32_MAX) {
+        pending_ = false;
+        return;
+    }
     if (!(meshFrom_ == Model) || !r.IsValid(mesh_)) {
         meshFrom_ = Model;
         mesh_ = Model ? rs.Mesh(*Model) : MeshHandle{};
     }
-    if (mesh_.IsEmpty()) return;
+    if (mesh_.IsEmpty()) {
+        r.DestroyDraw(draw_);
+        draw_ = {};
+        pending_ = false;
+        return;
+    }
     const MaterialHandle m = instance_.IsEmpty() ? sharedMaterial() : instance_;
     DrawFlags flags;
     flags.castShadow = castShadows;
@@ -108,7 +144,12 @@ void MeshRenderer::Submit(RenderSystem& rs, Renderer& r) {
         flags.outline.colour = o->OutlineColor;
         flags.outline.width = o->OutlineWidth;
     }
-    r.DrawMesh(mesh_, m, transform().localToWorldMatrix(), flags);
+    const glm::mat4& world = transform().localToWorldMatrix();
+    if (r.IsValid(draw_))
+        r.SetDraw(draw_, mesh_, m, world, flags, renderSlot_);
+    else
+        draw_ = r.CreateDraw(mesh_, m, world, flags, renderSlot_);
+    pending_ = false;
 }
 
 }  // namespace sw

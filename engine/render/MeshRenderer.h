@@ -2,6 +2,12 @@
 // Draws a model with a material at its transform. The material is shared with every
 // renderer of the same look (so identical meshes batch into one instanced draw) until
 // material() or a setter asks for an instance of this renderer's own.
+//
+// While enabled it keeps one retained draw on the renderer and touches it only when
+// something drawn changes: its transform moving (the world's moved list), a setter, its
+// outline, or a resource being replaced. So a renderer at rest costs nothing per frame.
+// Fields set in code take effect at the next frame's render after enabling; later
+// changes go through the setters.
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -39,7 +45,14 @@ public:
     const MaterialDesc* activeMaterial();
 
     // Swaps the mesh (a character's look per level).
-    void SetMesh(Ref<ModelAsset> model) { Model = model; }
+    void SetMesh(Ref<ModelAsset> model) {
+        Model = model;
+        NoteChanged();
+    }
+    void SetCastShadows(bool on) {
+        castShadows = on;
+        NoteChanged();
+    }
     // These edit this renderer's instance (made if needed) and the fields clones copy.
     void SetColor(const glm::vec4& c);
     void SetTexture(Ref<TextureAsset> t);
@@ -51,10 +64,16 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Called by the render system once per frame.
-    void Submit(RenderSystem& system, Renderer& renderer);
+    // Something drawn changed: the draw is brought up to date in this frame's render.
+    void NoteChanged();
+    // Called by the render system: makes, updates or drops the retained draw.
+    void Refresh(RenderSystem& system, Renderer& renderer);
+    DrawHandle drawHandle() const { return draw_; }
+    // Its place among the enabled renderers (UINT32_MAX while disabled): the draw's order.
+    uint32_t drawOrder() const { return renderSlot_; }
     // Called by an Outline on this object or a parent.
     void SetOutline(Outline* outline);
+    const Outline* outline() const;
 
     static void Describe(Schema<MeshRenderer>& s) {
         s.Field("Model", &MeshRenderer::Model)
@@ -79,7 +98,9 @@ private:
     Ref<MaterialAsset> sharedFrom_;  // the asset shared_ was taken from
     Ref<Outline> outline_;
     ServiceRef<RenderSystem> system_;
-    uint32_t renderSlot_ = UINT32_MAX;
+    uint32_t renderSlot_ = UINT32_MAX;  // in the system's list while enabled; the draw's order
+    DrawHandle draw_;
+    bool pending_ = false;              // waiting in the system's list of renderers to refresh
 };
 
 }  // namespace sw

@@ -6,7 +6,7 @@
 namespace sw {
 
 struct SubmissionCounts {
-    int meshes = 0;
+    int meshes = 0;  // retained and for the frame
     int particles = 0;
     int worldTexts = 0;
     int uiQuads = 0;  // rects and glyphs
@@ -20,6 +20,8 @@ public:
     // What the last finished frame submitted.
     const SubmissionCounts& Submitted() const { return submitted_; }
     int FramesRendered() const { return frames_; }
+    // The last finished frame's batches, instances, shadows and outlines (null before one).
+    const FrameQueue* LastQueue() const { return last_; }
 
 private:
     void UploadMesh(uint32_t, const MeshData&) override {}
@@ -30,6 +32,7 @@ private:
 
     SubmissionCounts submitted_;
     int frames_ = 0;
+    const FrameQueue* last_ = nullptr;
 };
 
 }  // namespace sw

@@ -37,6 +37,8 @@ public:
         if (slot < items_.size())
             if (T* moved = items_[slot].Get()) moved->renderSlot_ = slot;
     }
+    // The component listed at `slot`, or null.
+    T* At(uint32_t slot) const { return slot < items_.size() ? items_[slot].Get() : nullptr; }
     T* First() const {
         for (const Ref<T>& r : items_)
             if (T* t = r.Get()) return t;

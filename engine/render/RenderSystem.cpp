@@ -1,9 +1,12 @@
 #include "engine/render/RenderSystem.h"
 
+#include <algorithm>
+
 #include "engine/content/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/WorldText.h"
@@ -22,11 +25,51 @@ FrameView RenderSystem::CurrentView() const {
     return view;
 }
 
+void RenderSystem::NoteChanged(MeshRenderer& renderer) { changed_.emplace_back(&renderer); }
+
+void RenderSystem::RefreshMeshRenderers(World& world) {
+    refreshed_ = 0;
+    // A replaced mesh or material may be named by any draw: look them all up again.
+    if (renderer_.resourceStamp() != resourceStamp_) {
+        resourceStamp_ = renderer_.resourceStamp();
+        meshRenderers.ForEach([&](MeshRenderer& m) { m.NoteChanged(); });
+    }
+    // An outline recoloured or widened while shown.
+    outlines.ForEach([](Outline& o) { o.NoteIfChanged(); });
+    // Refreshing may note more changes (a material looked up again); they wait for the
+    // next frame rather than grow the list being walked.
+    changing_.swap(changed_);
+    // In list order, as every renderer was once looked at each frame: meshes and
+    // materials made on first use get their slots, and so their batches' order, as before.
+    std::sort(changing_.begin(), changing_.end(), [](const Ref<MeshRenderer>& a, const Ref<MeshRenderer>& b) {
+        const MeshRenderer* x = a.Get();
+        const MeshRenderer* y = b.Get();
+        return (x ? x->drawOrder() : UINT32_MAX) < (y ? y->drawOrder() : UINT32_MAX);
+    });
+    for (const Ref<MeshRenderer>& r : changing_)
+        if (MeshRenderer* m = r.Get()) {
+            m->Refresh(*this, renderer_);
+            ++refreshed_;
+        }
+    changing_.clear();
+    world.TakeMoved(MoveList::Render, moved_);
+    for (ObjectId id : moved_) {
+        auto* t = static_cast<Transform*>(Object::Resolve(id));
+        if (!t) continue;
+        t->localToWorldMatrix();  // rearms the watch even where nothing here draws
+        for (const auto& component : t->gameObject().components())
+            if (auto* m = dynamic_cast<MeshRenderer*>(component.get()); m && m->drawHandle()) {
+                m->Refresh(*this, renderer_);
+                ++refreshed_;
+            }
+    }
+}
+
 void RenderSystem::Render(World& world) {
     const float dt = world.clock().deltaTime;
     renderer_.BeginFrame(CurrentView());
     SyncMaterialAssets(world);
-    meshRenderers.ForEach([&](MeshRenderer& m) { m.Submit(*this, renderer_); });
+    RefreshMeshRenderers(world);
     particleSystems.ForEach([&](ParticleSystem& p) {
         p.Simulate(dt);
         p.Submit(*this, renderer_);

@@ -2,7 +2,8 @@
 // Draws the world each frame: the 3D pass (the first enabled camera and light, every
 // enabled mesh renderer, particle system and world text) and then every registered pass
 // (the UI) in order, between the renderer's BeginFrame and EndFrame. Components list
-// themselves here while enabled, so a frame never searches the scene. It also uploads
+// themselves here while enabled, so a frame never searches the scene. Mesh renderers keep
+// retained draws: a frame visits only those that moved or noted a change. It also uploads
 // render assets to the renderer, once each, and shares materials by value so identical
 // looks batch into one instanced draw.
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace sw {
 class Camera;
 class Light;
 class MeshRenderer;
+class Outline;
 class ParticleSystem;
 class WorldText;
 class ModelAsset;
@@ -54,10 +56,15 @@ public:
     RenderList<Camera> cameras{true};
     RenderList<Light> lights{true};
     RenderList<MeshRenderer> meshRenderers;
+    RenderList<Outline> outlines;
     RenderList<ParticleSystem> particleSystems;
     RenderList<WorldText> worldTexts;
     Camera* mainCamera() const;
     Light* mainLight() const;
+    // A mesh renderer's draw is out of date: it is refreshed in this frame's render.
+    void NoteChanged(MeshRenderer& renderer);
+    // Mesh renderers refreshed in the last frame (changed, enabled or moved).
+    size_t RefreshedLastFrame() const { return refreshed_; }
 
     // ---- assets on the renderer, made on first use ----
     MeshHandle Mesh(const ModelAsset& model);
@@ -84,8 +91,14 @@ private:
     static uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
     void SyncMaterialAssets(World& world);
 
+    void RefreshMeshRenderers(World& world);
+
     Renderer& renderer_;
     std::vector<RenderPass*> passes_;
+    std::vector<Ref<MeshRenderer>> changed_, changing_;
+    std::vector<ObjectId> moved_;
+    uint64_t resourceStamp_ = 0;
+    size_t refreshed_ = 0;
     int viewportWidth_ = 1080, viewportHeight_ = 1920;
     std::filesystem::path contentRoot_;
 

@@ -23,6 +23,8 @@ struct RenderHandle {
 using MeshHandle = RenderHandle<struct MeshTag>;
 using TextureHandle = RenderHandle<struct TextureTag>;
 using MaterialHandle = RenderHandle<struct MaterialTag>;
+// A mesh draw the renderer keeps from frame to frame (Renderer::CreateDraw).
+using DrawHandle = RenderHandle<struct DrawTag>;
 
 // Triangles with per-vertex attributes. Flat shading comes from the data: each face has
 // its own vertices carrying the face normal (ModelBuilder produces this).
@@ -70,11 +72,17 @@ struct OutlineFlags {
     bool enabled = false;
     glm::vec4 colour{1.0f, 0.85f, 0.3f, 1.0f};
     float width = 0.05f;  // world units added around the silhouette
+    friend bool operator==(const OutlineFlags& a, const OutlineFlags& b) {
+        return a.enabled == b.enabled && a.colour == b.colour && a.width == b.width;
+    }
 };
 
 struct DrawFlags {
     bool castShadow = true;
     OutlineFlags outline;
+    friend bool operator==(const DrawFlags& a, const DrawFlags& b) {
+        return a.castShadow == b.castShadow && a.outline == b.outline;
+    }
 };
 
 // One camera-facing particle quad.

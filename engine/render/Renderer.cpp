@@ -76,11 +76,19 @@ bool Renderer::UpdateMesh(MeshHandle mesh, const MeshData& data) {
     }
     *info = Describe(data);
     UploadMesh(mesh.index, data);
+    NoteResourcesChanged();  // bounds and triangles of the draws naming it
     return true;
 }
 
 void Renderer::DestroyMesh(MeshHandle mesh) {
-    if (meshes_.Remove(mesh)) ReleaseMesh(mesh.index);
+    if (!meshes_.Remove(mesh)) return;
+    ReleaseMesh(mesh.index);
+    NoteResourcesChanged();
+}
+
+void Renderer::NoteResourcesChanged() {
+    ++resourceStamp_;
+    queue_.NoteResourcesChanged();
 }
 
 TextureHandle Renderer::CreateTexture(int width, int height, const uint8_t* rgba, bool repeat, bool linear) {
@@ -123,6 +131,7 @@ MaterialHandle Renderer::CreateMaterial(const MaterialDesc& desc) { return mater
 MaterialDesc& Renderer::EditMaterial(MaterialHandle material) {
     MaterialDesc* m = materials_.Get(material);
     if (!m) throw std::invalid_argument("renderer: EditMaterial on an empty or destroyed material");
+    queue_.NoteMaterialEdited(material);
     return *m;
 }
 
@@ -133,7 +142,9 @@ MaterialHandle Renderer::CloneMaterial(MaterialHandle material) {
     return materials_.Insert(copy);
 }
 
-void Renderer::DestroyMaterial(MaterialHandle material) { materials_.Remove(material); }
+void Renderer::DestroyMaterial(MaterialHandle material) {
+    if (materials_.Remove(material)) NoteResourcesChanged();
+}
 
 const FontAtlas& Renderer::Font() {
     if (!fontTried_) {
@@ -142,6 +153,18 @@ const FontAtlas& Renderer::Font() {
     }
     return font_;
 }
+
+DrawHandle Renderer::CreateDraw(MeshHandle mesh, MaterialHandle material, const glm::mat4& world,
+                                const DrawFlags& flags, uint32_t order) {
+    return queue_.AddDraw({mesh, material, world, flags}, order);
+}
+
+void Renderer::SetDraw(DrawHandle draw, MeshHandle mesh, MaterialHandle material, const glm::mat4& world,
+                       const DrawFlags& flags, uint32_t order) {
+    queue_.SetDraw(draw, {mesh, material, world, flags}, order);
+}
+
+void Renderer::DestroyDraw(DrawHandle draw) { queue_.RemoveDraw(draw); }
 
 void Renderer::BeginFrame(const FrameView& view) { queue_.Begin(view); }
 

@@ -47,8 +47,26 @@ public:
     void DestroyMaterial(MaterialHandle material);
     bool IsValid(MaterialHandle material) const { return materials_.Get(material) != nullptr; }
 
+    // Retained mesh draws: kept and drawn every frame until changed or destroyed, so one
+    // that does not change costs nothing per frame. A new transform alone is patched in
+    // place; a new mesh, material or flags (or a material turning transparent or opaque)
+    // re-sorts. Among draws of one mesh and material they are drawn by rising `order`,
+    // before DrawMesh's. Like DrawMesh's, they are skipped while a resource they name is
+    // gone. Setting or destroying an empty or destroyed handle does nothing.
+    DrawHandle CreateDraw(MeshHandle mesh, MaterialHandle material, const glm::mat4& world, const DrawFlags& flags,
+                          uint32_t order = 0);
+    void SetDraw(DrawHandle draw, MeshHandle mesh, MaterialHandle material, const glm::mat4& world,
+                 const DrawFlags& flags, uint32_t order = 0);
+    void DestroyDraw(DrawHandle draw);
+    bool IsValid(DrawHandle draw) const { return queue_.FindDraw(draw) != nullptr; }
+    const FrameQueue::MeshDraw* FindDraw(DrawHandle draw) const { return queue_.FindDraw(draw); }
+    // Rises when a mesh or material is destroyed or a mesh's data replaced, so holders of
+    // retained draws can look their resources up again.
+    uint64_t resourceStamp() const { return resourceStamp_; }
+
     // One frame. Draws naming a destroyed resource are skipped.
     void BeginFrame(const FrameView& view);
+    // A mesh drawn in this frame only.
     void DrawMesh(MeshHandle mesh, MaterialHandle material, const glm::mat4& world, const DrawFlags& flags = {});
     // Camera-facing quads; texture empty: a soft round dot.
     void DrawParticles(std::span<const ParticleInstance> particles, TextureHandle texture = {});
@@ -73,6 +91,8 @@ public:
 
     // Draw calls and triangles of the last finished frame.
     const RenderStats& Stats() const { return stats_; }
+    // What the last finished frame did with its mesh draws (sorted all, or patched a few).
+    const FrameQueue::Work& MeshWork() const { return queue_.LastWork(); }
 
     // The last frame's pixels, RGBA8 with rows top to bottom. False without a GPU.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
@@ -107,8 +127,11 @@ private:
     FontAtlas font_;
     bool fontTried_ = false;
     std::vector<GlyphQuad> glyphScratch_;  // reused so steady frames do not allocate
+    void NoteResourcesChanged();
+
     FrameQueue queue_;
     RenderStats stats_;
+    uint64_t resourceStamp_ = 0;
 };
 
 // Checks mesh data; on failure returns false and names the problem in `why`.

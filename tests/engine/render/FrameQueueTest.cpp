@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,202 @@ TEST(FrameQueue, WorldPanelsGroupByTheirPlaceOnScreen) {
     EXPECT_EQ(kinds(covering), "STST");
     build(behind, 2.5f, true);
     EXPECT_EQ(kinds(behind), "SSTTB");
+}
+
+
+// Retained draws against the same scene submitted for the frame alone: after every kind
+// of change, the frame's batches, instances, shadows and outlines are the same, and a
+// backend that keeps its copies and applies only what the frame says changed holds the
+// same arrays too.
+class RetainedScene {
+public:
+    RetainedScene() {
+        box = meshes.Insert({{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 12, false});
+        tall = meshes.Insert({{-0.5f, 0.0f, -0.5f}, {0.5f, 3.0f, 0.5f}, 20, false});
+        MaterialDesc look;
+        look.colour = {1, 0, 0, 1};
+        red = materials.Insert(look);
+        look.colour = {0, 0, 1, 1};
+        blue = materials.Insert(look);
+        for (int i = 0; i < 12; ++i)
+            Add({i % 3 ? box : tall, i % 4 ? red : blue, At(float(i), 0, float(i % 5)), {true, {}}});
+    }
+    static glm::mat4 At(float x, float y, float z) { return glm::translate(glm::mat4(1.0f), {x, y, z}); }
+    void Add(const FrameQueue::MeshDraw& d) {
+        const uint32_t order = uint32_t(draws.size());
+        draws.push_back({d, queue.AddDraw(d, order), order, true});
+    }
+    void Set(size_t i, const FrameQueue::MeshDraw& d) {
+        draws[i].draw = d;
+        EXPECT_TRUE(queue.SetDraw(draws[i].handle, d, draws[i].order));
+    }
+    void Move(size_t i, const glm::mat4& world) {
+        FrameQueue::MeshDraw d = draws[i].draw;
+        d.world = world;
+        Set(i, d);
+    }
+    void Remove(size_t i) {
+        queue.RemoveDraw(draws[i].handle);
+        draws[i].alive = false;
+    }
+    void SetAlphaAndRed(MaterialHandle m, float alpha, float r) {
+        queue.NoteMaterialEdited(m);
+        if (MaterialDesc* desc = materials.Get(m)) desc->colour = {r, 0, 0, alpha};
+    }
+
+    // One frame: the retained queue, the same draws submitted for the frame alone, and
+    // the backend's copies brought up to date from what the frame says changed.
+    void Frame() {
+        queue.Begin({});
+        queue.Finish(meshes, materials);
+        FrameQueue immediate;
+        immediate.Begin({});
+        for (const Entry& e : draws)
+            if (e.alive) immediate.draws.push_back(e.draw);
+        immediate.Finish(meshes, materials);
+        ExpectSame(queue, immediate);
+
+        if (queue.LastWork().rebuilt) gpuInstances = queue.instances;
+        for (const FrameQueue::Span& s : queue.changedInstances) {
+            ASSERT_LE(s.first + s.count, queue.instances.size());
+            std::copy_n(queue.instances.begin() + s.first, s.count, gpuInstances.begin() + s.first);
+        }
+        EXPECT_EQ(gpuInstances, queue.instances) << "an instance changed outside the changed spans";
+        if (queue.shadowsChanged) gpuShadows = queue.shadows;
+        EXPECT_TRUE(SameShadows(gpuShadows, queue.shadows)) << "shadows changed without saying so";
+        if (queue.outlinesChanged) gpuOutlines = queue.outlines;
+        EXPECT_EQ(gpuOutlines.size(), queue.outlines.size()) << "outlines changed without saying so";
+        for (size_t i = 0; i < gpuOutlines.size() && i < queue.outlines.size(); ++i)
+            EXPECT_EQ(gpuOutlines[i].world, queue.outlines[i].world) << "outline " << i;
+    }
+
+    static bool SameShadows(const std::vector<FrameQueue::Shadow>& a, const std::vector<FrameQueue::Shadow>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    }
+    static void ExpectSame(const FrameQueue& a, const FrameQueue& b) {
+        EXPECT_EQ(a.instances, b.instances);
+        ASSERT_EQ(a.batches.size(), b.batches.size());
+        for (size_t i = 0; i < a.batches.size(); ++i) {
+            SCOPED_TRACE("batch " + std::to_string(i));
+            EXPECT_EQ(a.batches[i].mesh, b.batches[i].mesh);
+            EXPECT_EQ(a.batches[i].material, b.batches[i].material);
+            EXPECT_EQ(a.batches[i].firstInstance, b.batches[i].firstInstance);
+            EXPECT_EQ(a.batches[i].count, b.batches[i].count);
+            EXPECT_EQ(a.batches[i].transparent, b.batches[i].transparent);
+        }
+        EXPECT_TRUE(SameShadows(a.shadows, b.shadows));
+        ASSERT_EQ(a.outlines.size(), b.outlines.size());
+        for (size_t i = 0; i < a.outlines.size(); ++i) {
+            EXPECT_EQ(a.outlines[i].world, b.outlines[i].world);
+            EXPECT_EQ(a.outlines[i].colour, b.outlines[i].colour);
+        }
+        ASSERT_EQ(a.outlineBatches.size(), b.outlineBatches.size());
+        for (size_t i = 0; i < a.outlineBatches.size(); ++i) {
+            EXPECT_EQ(a.outlineBatches[i].mesh, b.outlineBatches[i].mesh);
+            EXPECT_EQ(a.outlineBatches[i].first, b.outlineBatches[i].first);
+            EXPECT_EQ(a.outlineBatches[i].count, b.outlineBatches[i].count);
+        }
+        EXPECT_EQ(a.triangles, b.triangles);
+    }
+
+    struct Entry {
+        FrameQueue::MeshDraw draw;
+        DrawHandle handle;
+        uint32_t order;
+        bool alive;
+    };
+    ResourcePool<MeshInfo, MeshHandle> meshes;
+    ResourcePool<MaterialDesc, MaterialHandle> materials;
+    MeshHandle box, tall;
+    MaterialHandle red, blue;
+    FrameQueue queue;
+    std::vector<Entry> draws;
+    std::vector<glm::mat4> gpuInstances;
+    std::vector<FrameQueue::Shadow> gpuShadows;
+    std::vector<FrameQueue::OutlineInstance> gpuOutlines;
+};
+
+TEST(FrameQueue, RetainedDrawsShowEveryChangeInItsFrame) {
+    using S = RetainedScene;
+    struct Case {
+        const char* what;
+        std::function<void(S&)> change;
+        bool rebuilds;
+        uint32_t visited;  // when patched: draws looked at
+    };
+    OutlineFlags glow{true, {1, 1, 0, 1}, 0.1f};
+    const Case cases[] = {
+        {"nothing changes", [](S&) {}, false, 0},
+        {"one moves", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, false, 1},
+        {"set again where it stands", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, false, 0},
+        {"two far apart move, one twice",
+         [](S& s) {
+             s.Move(0, S::At(0, 0.5f, 1));
+             s.Move(11, S::At(1, 1, 1));
+             s.Move(0, S::At(0, 0.6f, 1));
+         },
+         false, 2},
+        {"lifted too high for a shadow", [](S& s) { s.Move(5, S::At(5, 9, 0)); }, false, 1},
+        {"back on the ground", [](S& s) { s.Move(5, S::At(5, 0.2f, 0)); }, false, 1},
+        {"mesh swapped", [](S& s) { auto d = s.draws[1].draw; d.mesh = s.tall; s.Set(1, d); }, true, 0},
+        {"material swapped", [](S& s) { auto d = s.draws[2].draw; d.material = s.blue; s.Set(2, d); }, true, 0},
+        {"outline on", [glow](S& s) { auto d = s.draws[3].draw; d.flags.outline = glow; s.Set(3, d); }, true, 0},
+        {"outlined one moves", [](S& s) { s.Move(3, S::At(3, 0, -2)); }, false, 1},
+        {"outline recoloured",
+         [](S& s) { auto d = s.draws[3].draw; d.flags.outline.colour = {0, 1, 1, 1}; s.Set(3, d); }, true, 0},
+        {"outline off", [](S& s) { auto d = s.draws[3].draw; d.flags.outline.enabled = false; s.Set(3, d); }, true, 0},
+        {"shadow off", [](S& s) { auto d = s.draws[6].draw; d.flags.castShadow = false; s.Set(6, d); }, true, 0},
+        {"a material turns transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 1); }, true, 0},
+        {"its colour changes but it stays transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 0.5f); }, false, 0},
+        {"and opaque again", [](S& s) { s.SetAlphaAndRed(s.red, 1, 0.5f); }, true, 0},
+        {"one removed", [](S& s) { s.Remove(7); }, true, 0},
+        {"one added", [](S& s) { s.Add({s.box, s.blue, S::At(-3, 0, 0), {true, {}}}); }, true, 0},
+        {"moved and removed in one frame",
+         [](S& s) {
+             s.Move(8, S::At(8, 0, 8));
+             s.Remove(8);
+         },
+         true, 0},
+        {"a material destroyed", [](S& s) { s.materials.Remove(s.blue); s.queue.NoteResourcesChanged(); }, true, 0},
+        {"one naming the destroyed material moves", [](S& s) { s.Move(0, S::At(0, 0, 3)); }, false, 1},
+        {"a mesh gone unannounced while one of it moves",
+         [](S& s) {
+             s.meshes.Remove(s.tall);
+             s.Move(9, S::At(9, 0, 0));
+         },
+         true, 0},
+    };
+    S scene;
+    scene.Frame();
+    EXPECT_TRUE(scene.queue.LastWork().rebuilt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(scene);
+        scene.Frame();
+        EXPECT_EQ(scene.queue.LastWork().rebuilt, c.rebuilds);
+        if (!c.rebuilds) {
+            EXPECT_EQ(scene.queue.LastWork().visited, c.visited);
+        }
+    }
+}
+
+// Draws submitted for one frame are drawn with the retained ones of their batch, after
+// them, and leave nothing behind.
+TEST(FrameQueue, DrawsForOneFrameJoinTheRetainedOnes) {
+    RetainedScene scene;
+    scene.Frame();
+    const size_t retained = scene.queue.instances.size();
+    scene.queue.Begin({});
+    const glm::mat4 extra = RetainedScene::At(50, 0, 0);
+    scene.queue.draws.push_back({scene.box, scene.red, extra, {false, {}}});
+    scene.queue.Finish(scene.meshes, scene.materials);
+    ASSERT_EQ(scene.queue.instances.size(), retained + 1);
+    const auto& batch = scene.queue.batches[0];  // red boxes come first
+    ASSERT_EQ(batch.mesh, scene.box);
+    ASSERT_EQ(batch.material, scene.red);
+    EXPECT_EQ(scene.queue.instances[batch.firstInstance + batch.count - 1], extra);
+    scene.Frame();  // the next frame has it no more
+    EXPECT_EQ(scene.queue.instances.size(), retained);
 }
 
 }  // namespace

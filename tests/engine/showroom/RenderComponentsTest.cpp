@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/ValueReader.h"
 #include "engine/content/Content.h"
@@ -25,7 +28,7 @@ TEST_F(Components, IdenticalModelsBatchAndInstancesBreakOut) {
     EXPECT_EQ(renderer->Stats().triangles, 1000 * 12 + 1000 * 2);
 
     all[3]->SetColor({1, 0, 0, 1});  // its own material now
-    all[7]->castShadows = false;
+    all[7]->SetCastShadows(false);
     for (int i = 100; i < 110; ++i) all[size_t(i)]->gameObject().SetActive(false);
     for (int i = 110; i < 115; ++i) all[size_t(i)]->SetEnabled(false);
     Frame();
@@ -126,6 +129,146 @@ TEST_F(Components, OutlineFollowsItsEnabledFlag) {
     late->castShadows = false;
     Frame();
     EXPECT_EQ(renderer->Stats().triangles, 4 * 12);
+}
+
+// What each enabled renderer should draw this frame, read from the scene as an
+// every-frame submit would, against the draw the renderer keeps.
+// `counted`: also the number of draws in the frame (not in a frame at whose end an object
+// was destroyed: it was still drawn).
+void ExpectDrawsFollowTheScene(RenderSystem& system, Renderer& renderer, const std::vector<Ref<MeshRenderer>>& all,
+                               bool counted) {
+    size_t drawn = 0;
+    for (const Ref<MeshRenderer>& ref : all) {
+        MeshRenderer* r = ref.Get();
+        if (!r || !r->isActiveAndEnabled() || !r->Model) {
+            if (r) {
+                EXPECT_FALSE(renderer.IsValid(r->drawHandle())) << r->Label() << " is drawn while it should not be";
+            }
+            continue;
+        }
+        SCOPED_TRACE(r->Label());
+        const FrameQueue::MeshDraw* d = renderer.FindDraw(r->drawHandle());
+        ASSERT_NE(d, nullptr);
+        ++drawn;
+        EXPECT_EQ(d->mesh, system.Mesh(*r->Model));
+        EXPECT_EQ(d->material, r->hasMaterialInstance() ? r->material() : r->sharedMaterial());
+        EXPECT_EQ(d->world, r->transform().localToWorldMatrix());
+        EXPECT_EQ(d->flags.castShadow, r->castShadows);
+        const Outline* o = r->gameObject().GetComponentInParent<Outline>();
+        const bool outlined = o && o->isActiveAndEnabled();
+        EXPECT_EQ(d->flags.outline.enabled, outlined);
+        if (outlined) {
+            EXPECT_EQ(d->flags.outline.colour, o->OutlineColor);
+            EXPECT_EQ(d->flags.outline.width, o->OutlineWidth);
+        }
+    }
+    if (counted) {
+        EXPECT_EQ(static_cast<NullRenderer&>(renderer).Submitted().meshes, int(drawn));
+    }
+}
+
+// A renderer's kept draw is right in the very frame of any change made through the
+// components: moves (its own, a parent's, a new parent), enabling, materials, meshes,
+// shadows, outlines and destruction.
+TEST_F(Components, KeptDrawsFollowEveryChangeInItsFrame) {
+    ModelAsset* box = Model(BoxModel());
+    ModelAsset* tall = Model(BoxModel({1, 3, 1}));
+    GameObject* cart = world.CreateObject("Cart");
+    std::vector<Ref<MeshRenderer>> all;
+    for (int i = 0; i < 6; ++i) all.emplace_back(AddRenderer("Crate" + std::to_string(i), box, {float(i), 0, 0}));
+    for (int i = 0; i < 3; ++i)
+        all.emplace_back(AddRenderer("Load" + std::to_string(i), box, {0, float(i), 0}, &cart->transform()));
+    auto r = [&](size_t i) { return all[i].Get(); };
+    Outline* glow = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool destroys = false;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}},
+        {"one moves", [&] { r(1)->transform().SetLocalPosition({1, 0, 5}); }},
+        {"one turns and grows", [&] {
+             r(2)->transform().SetLocalEulerAngles({0, 30, 0});
+             r(2)->transform().SetLocalScale({2, 2, 2});
+         }},
+        {"the cart carries its load", [&] { cart->transform().SetLocalPosition({0, 0, -4}); }},
+        {"a crate is put on the cart", [&] { r(0)->transform().SetParent(&cart->transform(), false); }},
+        {"the cart moves again", [&] { cart->transform().SetLocalPosition({3, 0, -4}); }},
+        {"switched off", [&] { r(3)->gameObject().SetActive(false); }},
+        {"moved while off", [&] { r(3)->transform().SetLocalPosition({9, 0, 9}); }},
+        {"on again", [&] { r(3)->gameObject().SetActive(true); }},
+        {"disabled and enabled in one frame", [&] {
+             r(4)->SetEnabled(false);
+             r(4)->transform().SetLocalPosition({4, 1, 1});
+             r(4)->SetEnabled(true);
+         }},
+        {"recoloured", [&] { r(5)->SetColor({1, 0, 0, 1}); }},
+        {"made see-through", [&] {
+             r(5)->SetColor({1, 0, 0, 0.5f});
+             Frame();
+             // Drawn in a transparent batch, after the opaque ones.
+             const FrameQueue& q = *null().LastQueue();
+             ASSERT_FALSE(q.batches.empty());
+             EXPECT_TRUE(q.batches.back().transparent);
+             EXPECT_EQ(q.batches.back().material, r(5)->material());
+             EXPECT_FALSE(q.batches.front().transparent);
+         }},
+        {"mesh swapped", [&] { r(6)->SetMesh(tall); }},
+        {"mesh taken away", [&] { r(7)->SetMesh(nullptr); }},
+        {"mesh given back", [&] { r(7)->SetMesh(box); }},
+        {"no shadow", [&] { r(1)->SetCastShadows(false); }},
+        {"the cart is outlined", [&] { glow = cart->AddComponent<Outline>(); }},
+        {"the outline recoloured", [&] { glow->OutlineColor = {0, 1, 1, 1}; }},
+        {"the outline off", [&] { glow->SetEnabled(false); }},
+        {"the outline on", [&] { glow->SetEnabled(true); }},
+        {"one destroyed while listed", [&] { world.Destroy(&r(2)->gameObject()); }, true},
+        {"the one that took its place moves", [&] { r(8)->transform().SetLocalPosition({0, 5, 0}); }},
+        {"a mesh replaced on the renderer", [&] { renderer->DestroyMesh(system->Mesh(*box)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Frame();
+        ExpectDrawsFollowTheScene(*system, *renderer, all, !step.destroys);
+    }
+}
+
+// A scene at rest costs nothing: no renderer is looked at and nothing is sorted; a move
+// visits what moved and nothing else.
+TEST_F(Components, ARestingSceneVisitsNoRenderer) {
+    ModelAsset* crate = Model(BoxModel());
+    std::vector<MeshRenderer*> all;
+    for (int i = 0; i < 500; ++i) all.push_back(AddRenderer("Crate", crate, {float(i % 25), 0, float(i / 25)}));
+    GameObject* cart = world.CreateObject("Cart");
+    for (int i = 0; i < 3; ++i) AddRenderer("Load", crate, {0, float(i), 0}, &cart->transform());
+    Frame();
+    EXPECT_EQ(system->RefreshedLastFrame(), 503u);
+    EXPECT_TRUE(renderer->MeshWork().rebuilt);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t refreshed;
+        bool rebuilt;
+        uint32_t visited;
+    };
+    const Case cases[] = {
+        {"at rest", [] {}, 0, false, 0},
+        {"still at rest", [] {}, 0, false, 0},
+        {"one moves", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 1},
+        {"set where it already is", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 0},
+        {"the cart moves its three", [&] { cart->transform().SetLocalPosition({0, 0, 5}); }, 3, false, 3},
+        {"one switched off", [&] { all[9]->gameObject().SetActive(false); }, 1, true, 502},
+        {"at rest again", [] {}, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Frame();
+        EXPECT_EQ(system->RefreshedLastFrame(), c.refreshed);
+        EXPECT_EQ(renderer->MeshWork().rebuilt, c.rebuilt);
+        EXPECT_EQ(renderer->MeshWork().visited, c.visited);
+    }
 }
 
 TEST_F(Components, FirstEnabledCameraAndLightAreUsed) {
