@@ -1,10 +1,13 @@
 // One rendered frame at 1080x1920 on the offscreen GL driver: 1,000 models of a few kinds,
 // 2,000 particles, some world text and a HUD. The null renderer's frame over the same
-// submissions is the baseline: what batching and submission cost on the CPU alone.
+// submissions is the baseline: what batching and submission cost on the CPU alone. The
+// "Kept" cases hold the models as retained draws of which one in twenty moves each frame,
+// as in play, where most things rest.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -27,6 +30,7 @@ using namespace sw;
 constexpr int kWidth = 1080, kHeight = 1920;
 constexpr int kModels = 1000;
 constexpr int kParticles = 2000;
+constexpr int kMovingEvery = 20;  // kept draws: one model in this many moves each frame
 
 struct Yard {
     std::vector<MeshHandle> meshes;
@@ -37,6 +41,8 @@ struct Yard {
     std::vector<glm::mat4> placements;
     std::unique_ptr<ParticleSystemSim> particles;
     FrameView view;
+    std::vector<DrawHandle> kept;
+    int frame = 0;
 
     explicit Yard(Renderer& r) {
         const glm::vec4 colours[] = {{0.42f, 0.68f, 0.58f, 1}, {0.94f, 0.56f, 0.6f, 1}, {0.55f, 0.7f, 0.93f, 1},
@@ -80,11 +86,26 @@ struct Yard {
         view.viewportHeight = kHeight;
     }
 
+    // Makes the ground and the models retained draws; Frame then moves a few of them.
+    void Keep(Renderer& r) {
+        kept.push_back(r.CreateDraw(ground, groundMaterial, glm::mat4(1), {false, {}}, 0));
+        for (int i = 0; i < kModels; ++i)
+            kept.push_back(r.CreateDraw(meshes[i % 4], materials[(i / 7) % 4], placements[i], {}, uint32_t(i + 1)));
+    }
+
     void Frame(Renderer& r) {
         particles->Simulate(1.0f / 60, glm::translate(glm::mat4(1), {0, 5, -5}));
         r.BeginFrame(view);
-        r.DrawMesh(ground, groundMaterial, glm::mat4(1), {false, {}});
-        for (int i = 0; i < kModels; ++i) r.DrawMesh(meshes[i % 4], materials[(i / 7) % 4], placements[i]);
+        if (kept.empty()) {
+            r.DrawMesh(ground, groundMaterial, glm::mat4(1), {false, {}});
+            for (int i = 0; i < kModels; ++i) r.DrawMesh(meshes[i % 4], materials[(i / 7) % 4], placements[i]);
+        } else {
+            ++frame;
+            const float hop = 0.5f + 0.5f * std::sin(float(frame) * 0.1f);
+            for (int i = frame % kMovingEvery; i < kModels; i += kMovingEvery)
+                r.SetDraw(kept[size_t(i) + 1], meshes[i % 4], materials[(i / 7) % 4],
+                          glm::translate(placements[i], {0, hop, 0}), {}, uint32_t(i + 1));
+        }
         r.DrawParticles(particles->Particles());
         for (int i = 0; i < 10; ++i) r.DrawWorldText("Wrap", glm::vec3(placements[i * 90][3]) + glm::vec3(0, 2, 0), 0.5f, glm::vec4(1));
         r.DrawUiRect({40, 40, 1000, 160}, {1, 1, 1, 0.85f}, panel);
@@ -99,17 +120,21 @@ void Report(benchmark::State& state, const Renderer& r) {
     state.counters["triangles"] = r.Stats().triangles;
 }
 
-void BM_NullRendererFrame(benchmark::State& state) {
+void NullRendererFrame(benchmark::State& state, bool kept) {
     NullRenderer r;
     Yard yard(r);
-    yard.Frame(r);  // warm the reused buffers
+    if (kept) yard.Keep(r);
+    for (int i = 0; i < kMovingEvery; ++i) yard.Frame(r);  // warm the reused buffers
     MeasureFrames(state, [&] { yard.Frame(r); });
     Report(state, r);
 }
+void BM_NullRendererFrame(benchmark::State& state) { NullRendererFrame(state, false); }
+void BM_NullRendererFrameKept(benchmark::State& state) { NullRendererFrame(state, true); }
 BENCHMARK(BM_NullRendererFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NullRendererFrameKept)->Unit(benchmark::kMicrosecond);
 
 // Frame time including the GPU work: glFinish waits for llvmpipe to draw it.
-void BM_GlRendererFrame(benchmark::State& state) {
+void GlRendererFrame(benchmark::State& state, bool kept) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SdlWindow window;
     if (!window.Create(kWidth, kHeight, "render bench")) {
@@ -123,7 +148,8 @@ void BM_GlRendererFrame(benchmark::State& state) {
     }
     {
         Yard yard(*r);
-        yard.Frame(*r);
+        if (kept) yard.Keep(*r);
+        for (int i = 0; i < kMovingEvery; ++i) yard.Frame(*r);
         glFinish();
         if (const char* shot = std::getenv("SW_RENDER_BENCH_SHOT")) r->SaveScreenshotPng(shot);
         MeasureFrames(
@@ -137,7 +163,10 @@ void BM_GlRendererFrame(benchmark::State& state) {
     }
     r.reset();  // before the context goes
 }
+void BM_GlRendererFrame(benchmark::State& state) { GlRendererFrame(state, false); }
+void BM_GlRendererFrameKept(benchmark::State& state) { GlRendererFrame(state, true); }
 BENCHMARK(BM_GlRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
+BENCHMARK(BM_GlRendererFrameKept)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
 
 }  // namespace
 

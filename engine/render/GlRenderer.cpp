@@ -263,6 +263,28 @@ void Stream(GLenum target, GLuint buffer, size_t& capacity, const void* data, si
     if (bytes) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
 }
 
+// Brings a buffer kept across frames up to date: only the changed spans are written, the
+// nearer ones joined into one write; the whole array when it outgrew the buffer.
+template <class T>
+void Patch(GLuint buffer, size_t& capacity, const std::vector<T>& items, const std::vector<FrameQueue::Span>& changed) {
+    const size_t bytes = items.size() * sizeof(T);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_DYNAMIC_DRAW);
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), items.data());
+        return;
+    }
+    constexpr uint32_t kJoin = 16;  // a gap this short costs less to write than another call
+    for (size_t i = 0; i < changed.size();) {
+        const uint32_t first = changed[i].first;
+        uint32_t end = first + changed[i].count;
+        for (++i; i < changed.size() && changed[i].first <= end + kJoin; ++i) end = changed[i].first + changed[i].count;
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(first) * sizeof(T)), GLsizeiptr(size_t(end - first) * sizeof(T)),
+                        items.data() + first);
+    }
+}
+
 }  // namespace
 
 struct GlRenderer::Gl {
@@ -557,7 +579,8 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     glActiveTexture(GL_TEXTURE0);
 
     // ---- Meshes: one instanced call per (mesh, material) batch.
-    Stream(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceCap, q.instances.data(), q.instances.size() * sizeof(glm::mat4));
+    // Instance matrices stay in their buffer from frame to frame: only what moved is written.
+    Patch(g.instanceVbo, g.instanceCap, q.instances, q.changedInstances);
     glUseProgram(g.mesh.id);
     glUniformMatrix4fv(g.mesh.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(g.mesh.Loc("u_lightDir"), 1, glm::value_ptr(glm::normalize(view.lightDirection)));
@@ -602,8 +625,9 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
 
     // ---- Outlines: the grown mesh with its front faces culled shows only around the edge.
     if (!q.outlines.empty()) {
-        Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
-               q.outlines.size() * sizeof(FrameQueue::OutlineInstance));
+        if (q.outlinesChanged)
+            Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
+                   q.outlines.size() * sizeof(FrameQueue::OutlineInstance));
         glUseProgram(g.outline.id);
         glUniformMatrix4fv(g.outline.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
         glCullFace(GL_FRONT);
@@ -627,7 +651,9 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     glDisable(GL_CULL_FACE);
 
     if (!q.shadows.empty()) {
-        Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(), q.shadows.size() * sizeof(FrameQueue::Shadow));
+        if (q.shadowsChanged)
+            Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(),
+                   q.shadows.size() * sizeof(FrameQueue::Shadow));
         glUseProgram(g.shadow.id);
         glUniformMatrix4fv(g.shadow.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform4f(g.shadow.Loc("u_shadowColour"), 0.22f, 0.27f, 0.42f, 0.42f);

@@ -1,4 +1,9 @@
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
@@ -152,6 +157,97 @@ TEST_F(GlRendererTest, OutlineShowsAroundTheMeshOnly) {
     Pixel f = At(face.x, face.y);
     EXPECT_GT(f.b, f.r + 40);
     r.DestroyMesh(box);
+}
+
+// Kept draws leave their matrices, shadows and outlines on the GPU and write only what a
+// frame changed: each frame looks exactly as the same scene drawn afresh by a renderer
+// of its own.
+TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
+    Renderer& r = *renderer_;
+    const MeshData boxData = Box({0.6f, 0.6f, 0.6f}, {0.9f, 0.5f, 0.3f, 1}), groundData = Box({20, 0.1f, 20});
+    const MaterialDesc plainDesc{}, mintDesc = Colour({0.6f, 0.9f, 0.8f, 1});
+    MeshHandle box = r.CreateMesh(boxData);
+    MeshHandle ground = r.CreateMesh(groundData);
+    MaterialHandle plain = r.CreateMaterial(plainDesc);
+    MaterialHandle mint = r.CreateMaterial(mintDesc);
+    struct Draw {
+        MeshHandle mesh;
+        MaterialHandle material;
+        glm::mat4 world;
+        DrawFlags flags;
+    };
+    std::vector<Draw> scene{{ground, plain, glm::translate(glm::mat4(1), {0, -0.05f, 0}), kNoShadow}};
+    for (int i = 0; i < 40; ++i)
+        scene.push_back({box, i % 3 ? plain : mint,
+                         glm::translate(glm::mat4(1), {float(i % 8) - 3.5f, 0.3f, float(i / 8) * -1.2f + 1}), {}});
+    const DrawFlags glow{true, {true, {1, 1, 0, 1}, 0.06f}};
+    const std::vector<std::function<void(std::vector<Draw>&)>> changes = {
+        [](auto&) {},
+        [](auto& s) { s[4].world = glm::translate(s[4].world, {0.2f, 0, 0.3f}); },
+        [](auto& s) {  // far apart in the buffer
+            s[1].world = glm::translate(s[1].world, {0, 0.5f, 0});
+            s[40].world = glm::translate(s[40].world, {-0.3f, 0, 0});
+        },
+        [](auto& s) { s[10].world = glm::translate(s[10].world, {0, 6, 0}); },  // too high for a shadow
+        [glow](auto& s) { s[12].flags = glow; },
+        [](auto& s) { s[12].world = glm::translate(s[12].world, {0.4f, 0, 0}); },  // an outlined one moves
+        [](auto& s) { s[10].world = glm::translate(s[10].world, {0, -6, 0}); },
+        [](auto&) {},
+    };
+    const FrameView view = Camera(kWidth, kHeight);
+    std::vector<DrawHandle> kept;
+    for (size_t i = 0; i < scene.size(); ++i)
+        kept.push_back(r.CreateDraw(scene[i].mesh, scene[i].material, scene[i].world, scene[i].flags, uint32_t(i)));
+
+    // The same frame from a new renderer, its resources made in the order of the slots
+    // they have here so that batches sort alike.
+    auto afresh = [&](const std::vector<Draw>& draws, std::vector<uint8_t>& out) {
+        [[maybe_unused]] DriverAllocations driver;
+        std::unique_ptr<GlRenderer> fresh = GlRenderer::Create();
+        ASSERT_NE(fresh, nullptr);
+        struct MeshOf {
+            MeshHandle here;
+            const MeshData* data;
+        };
+        struct LookOf {
+            MaterialHandle here;
+            const MaterialDesc* desc;
+        };
+        MeshOf meshOrder[2] = {{box, &boxData}, {ground, &groundData}};
+        LookOf lookOrder[2] = {{plain, &plainDesc}, {mint, &mintDesc}};
+        if (ground.index < box.index) std::swap(meshOrder[0], meshOrder[1]);
+        if (mint.index < plain.index) std::swap(lookOrder[0], lookOrder[1]);
+        MeshHandle meshes[2];
+        MaterialHandle looks[2];
+        for (int k = 0; k < 2; ++k) {
+            meshes[k] = fresh->CreateMesh(*meshOrder[k].data);
+            looks[k] = fresh->CreateMaterial(*lookOrder[k].desc);
+        }
+        fresh->BeginFrame(view);
+        for (const Draw& d : draws)
+            fresh->DrawMesh(meshes[d.mesh == meshOrder[0].here ? 0 : 1], looks[d.material == lookOrder[0].here ? 0 : 1],
+                            d.world, d.flags);
+        fresh->EndFrame();
+        int w = 0, h = 0;
+        ASSERT_TRUE(fresh->ReadPixels(out, w, h));
+    };
+    for (size_t f = 0; f < changes.size(); ++f) {
+        changes[f](scene);
+        for (size_t i = 0; i < scene.size(); ++i)
+            r.SetDraw(kept[i], scene[i].mesh, scene[i].material, scene[i].world, scene[i].flags, uint32_t(i));
+        r.BeginFrame(view);
+        r.EndFrame();
+        Read();
+        std::vector<uint8_t> expected;
+        afresh(scene, expected);
+        size_t differing = 0;
+        for (size_t i = 0; i < pixels_.size() && i < expected.size(); i += 4)
+            differing += std::memcmp(&pixels_[i], &expected[i], 4) != 0;
+        EXPECT_TRUE(pixels_ == expected) << "frame " << f << " differs from the scene drawn afresh in " << differing
+                                         << " pixels";
+    }
+    for (DrawHandle h : kept) r.DestroyDraw(h);
+    for (auto h : {box, ground}) r.DestroyMesh(h);
 }
 
 TEST_F(GlRendererTest, TextAndScreenshotRoundTrip) {
