@@ -10,6 +10,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
 #include "engine/store/StableIdentifier.h"
 #include "game/GameSetup.h"
 #include "game/bots/Bot.h"
@@ -85,14 +86,20 @@ void BM_GameFrame(benchmark::State& state) {
     // every bar, queue, pool and flight has been used once.
     for (int i = 0; i < 1800; ++i) w.Step(1.0f / 60.0f);
 
-    // The render phase's share of the frame: what drawing costs of the whole.
-    double renderSeconds = 0;
-    MeasureFrames(state, [&w, &renderSeconds] {
+    // The render phase's share of the frame (what drawing costs of the whole), and how
+    // often the mesh draws were sorted again rather than patched where they moved.
+    double renderSeconds = 0, sorted = 0;
+    const sw::Renderer* renderer = w.Service<sw::Renderer>();
+    MeasureFrames(state, [&] {
         w.Step(1.0f / 60.0f);
         renderSeconds += w.lastRenderSeconds();
+        if (renderer && renderer->MeshWork().rebuilt) ++sorted;
     });
-    if (state.iterations() > 0)
-        state.counters["render_ns_per_frame"] = renderSeconds * 1e9 / static_cast<double>(state.iterations());
+    if (state.iterations() > 0) {
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["render_ns_per_frame"] = renderSeconds * 1e9 / frames;
+        state.counters["frames_sorting_draws"] = sorted / frames;
+    }
     state.counters["items_lying"] = lying;
     state.counters["routines"] = static_cast<double>(w.routines().ActiveCount());
     ResetGameStatics();

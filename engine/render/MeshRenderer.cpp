@@ -96,6 +96,7 @@ void MeshRenderer::OnEnable() {
     RenderSystem* rs = system();
     if (!rs) return;
     rs->meshRenderers.Add(*this);
+    rs->Attach(*this);
     transform().WatchMoves(MoveList::Render);
     if (instanceMaterial) material();
     NoteChanged();
@@ -107,7 +108,9 @@ void MeshRenderer::OnDisable() {
     rs->renderer().DestroyDraw(draw_);
     draw_ = {};
     const uint32_t slot = renderSlot_;
+    if (slot == UINT32_MAX) return;  // was never listed
     rs->meshRenderers.Remove(*this);
+    rs->Detach(*this);
     // The renderer that took the freed slot is drawn in a new order.
     if (MeshRenderer* moved = rs->meshRenderers.At(slot)) moved->NoteChanged();
 }

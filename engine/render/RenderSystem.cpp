@@ -27,6 +27,21 @@ FrameView RenderSystem::CurrentView() const {
 
 void RenderSystem::NoteChanged(MeshRenderer& renderer) { changed_.emplace_back(&renderer); }
 
+void RenderSystem::Attach(MeshRenderer& renderer) {
+    const uint32_t slot = renderer.transform().Id().index;
+    if (slot >= onTransform_.size()) onTransform_.resize(std::max<size_t>(slot + 1, onTransform_.size() * 2));
+    OnTransform& on = onTransform_[slot];
+    on.renderer = ++on.count == 1 ? Ref<MeshRenderer>(&renderer) : Ref<MeshRenderer>();
+}
+
+void RenderSystem::Detach(MeshRenderer& renderer) {
+    const uint32_t slot = renderer.transform().Id().index;
+    if (slot >= onTransform_.size() || onTransform_[slot].count == 0) return;
+    OnTransform& on = onTransform_[slot];
+    --on.count;
+    on.renderer = {};  // with one left, it is found by a search
+}
+
 void RenderSystem::RefreshMeshRenderers(World& world) {
     refreshed_ = 0;
     // A replaced mesh or material may be named by any draw: look them all up again.
@@ -57,11 +72,19 @@ void RenderSystem::RefreshMeshRenderers(World& world) {
         auto* t = static_cast<Transform*>(Object::Resolve(id));
         if (!t) continue;
         t->localToWorldMatrix();  // rearms the watch even where nothing here draws
+        const OnTransform* on = id.index < onTransform_.size() ? &onTransform_[id.index] : nullptr;
+        if (!on || on->count == 0) continue;
+        auto refresh = [&](MeshRenderer& m) {
+            if (!m.drawHandle()) return;
+            m.Refresh(*this, renderer_);
+            ++refreshed_;
+        };
+        if (MeshRenderer* m = on->renderer.Get(); m && &m->transform() == t) {
+            refresh(*m);
+            continue;
+        }
         for (const auto& component : t->gameObject().components())
-            if (auto* m = dynamic_cast<MeshRenderer*>(component.get()); m && m->drawHandle()) {
-                m->Refresh(*this, renderer_);
-                ++refreshed_;
-            }
+            if (auto* m = dynamic_cast<MeshRenderer*>(component.get())) refresh(*m);
     }
 }
 

@@ -63,6 +63,9 @@ public:
     Light* mainLight() const;
     // A mesh renderer's draw is out of date: it is refreshed in this frame's render.
     void NoteChanged(MeshRenderer& renderer);
+    // An enabled mesh renderer's Transform, watched for moves, leads back to it.
+    void Attach(MeshRenderer& renderer);
+    void Detach(MeshRenderer& renderer);
     // Mesh renderers refreshed in the last frame (changed, enabled or moved).
     size_t RefreshedLastFrame() const { return refreshed_; }
 
@@ -97,6 +100,13 @@ private:
     std::vector<RenderPass*> passes_;
     std::vector<Ref<MeshRenderer>> changed_, changing_;
     std::vector<ObjectId> moved_;
+    // By Transform slot: the one enabled renderer on it, so a moved Transform needs no
+    // search through its components (with two or more, they are searched).
+    struct OnTransform {
+        Ref<MeshRenderer> renderer;
+        uint32_t count = 0;
+    };
+    std::vector<OnTransform> onTransform_;
     uint64_t resourceStamp_ = 0;
     size_t refreshed_ = 0;
     int viewportWidth_ = 1080, viewportHeight_ = 1920;
