@@ -86,19 +86,22 @@ void BM_GameFrame(benchmark::State& state) {
     // every bar, queue, pool and flight has been used once.
     for (int i = 0; i < 1800; ++i) w.Step(1.0f / 60.0f);
 
-    // The render phase's share of the frame (what drawing costs of the whole), and how
-    // often the mesh draws were sorted again rather than patched where they moved.
-    double renderSeconds = 0, sorted = 0;
+    // The render phase's share of the frame (what drawing costs of the whole), how often
+    // the mesh draws were laid out again rather than patched where they moved, and how
+    // many were sorted.
+    double renderSeconds = 0, laidOut = 0, sorted = 0;
     const sw::Renderer* renderer = w.Service<sw::Renderer>();
     MeasureFrames(state, [&] {
         w.Step(1.0f / 60.0f);
         renderSeconds += w.lastRenderSeconds();
-        if (renderer && renderer->MeshWork().rebuilt) ++sorted;
+        if (renderer && renderer->MeshWork().rebuilt) ++laidOut;
+        if (renderer) sorted += renderer->MeshWork().sorted;
     });
     if (state.iterations() > 0) {
         const double frames = static_cast<double>(state.iterations());
         state.counters["render_ns_per_frame"] = renderSeconds * 1e9 / frames;
-        state.counters["frames_sorting_draws"] = sorted / frames;
+        state.counters["frames_laying_out_draws"] = laidOut / frames;  // the rest patch what moved
+        state.counters["draws_sorted_per_frame"] = sorted / frames;
     }
     state.counters["items_lying"] = lying;
     state.counters["routines"] = static_cast<double>(w.routines().ActiveCount());

@@ -58,22 +58,33 @@ constexpr uint32_t kImmediateOrder = 0x80000000u;
 }  // namespace
 
 DrawHandle FrameQueue::AddDraw(const MeshDraw& draw, uint32_t order) {
-    rebuild_ = true;
     Retained r;
     r.draw = draw;
     r.order = std::min(order, kImmediateOrder - 1);
-    return retained_.Insert(r);
+    r.adding = true;
+    const DrawHandle h = retained_.Insert(r);
+    added_.push_back(h);
+    return h;
 }
 
 bool FrameQueue::SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order) {
     Retained* r = retained_.Get(handle);
     if (!r) return false;
     order = std::min(order, kImmediateOrder - 1);
-    if (!SameLook(r->draw, draw) || r->order != order) {
+    if (!SameLook(r->draw, draw)) {
         rebuild_ = true;
         r->draw = draw;
         r->order = order;
         return true;
+    }
+    if (r->order != order) {
+        // Taken out of the kept order and merged in again at its new place.
+        r->order = order;
+        if (!r->adding) {
+            r->adding = true;
+            r->reinserting = r->inOrder;
+            added_.push_back(handle);
+        }
     }
     if (r->draw.world == draw.world) return true;
     r->draw.world = draw.world;
@@ -85,7 +96,7 @@ bool FrameQueue::SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order
 }
 
 void FrameQueue::RemoveDraw(DrawHandle handle) {
-    if (retained_.Remove(handle)) rebuild_ = true;
+    if (retained_.Remove(handle)) removed_ = true;
 }
 
 const FrameQueue::MeshDraw* FrameQueue::FindDraw(DrawHandle handle) const {
@@ -115,11 +126,98 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
     shadowsChanged = outlinesChanged = false;
     work_ = {};
     // Draws submitted for one frame are sorted in with the retained ones, so a frame with
-    // any (or the first frame after) builds everything.
+    // any (or the first frame after) sorts everything. Draws added or removed alone are
+    // merged into the kept order; draws that only moved are patched where they stand.
     const bool immediate = !draws.empty();
-    if (rebuild_ || immediate || hadImmediate_ || !Patch(meshes, materials)) Rebuild(meshes, materials);
+    if (rebuild_ || immediate || hadImmediate_) {
+        Sort(meshes, materials);
+    } else if (!added_.empty() || removed_) {
+        Merge(meshes, materials);
+    } else if (!Patch(meshes, materials)) {
+        Sort(meshes, materials);
+    }
     hadImmediate_ = immediate;
     GroupByTexture();
+}
+
+bool FrameQueue::SortKeyOf(const MeshDraw& d, uint32_t order, const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                       const ResourcePool<MaterialDesc, MaterialHandle>& materials, uint64_t& key) {
+    const MaterialDesc* m = materials.Get(d.material);
+    if (!m || !meshes.Get(d.mesh)) return false;
+    const bool transparent = Transparent(*m);
+    if (d.material.index >= builtTransparency_.size()) builtTransparency_.resize(size_t(d.material.index) + 1, 0);
+    builtTransparency_[d.material.index] = transparent ? 2 : 1;
+    // Transparent last, then material, then mesh, then the draw's order. Slot numbers
+    // beyond the key's bits only cost extra batches: Layout compares the full handles.
+    key = (uint64_t(transparent) << 63) | (uint64_t(d.material.index & 0x7FFF) << 48) |
+          (uint64_t(d.mesh.index & 0xFFFF) << 32) | order;
+    return true;
+}
+
+void FrameQueue::Sort(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                      const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
+    rebuild_ = removed_ = false;
+    added_.clear();
+    std::fill(builtTransparency_.begin(), builtTransparency_.end(), uint8_t(0));
+    sorted_.clear();
+    retained_.ForEach([&](DrawHandle h, Retained& r) {
+        r.fresh = true;
+        r.adding = r.reinserting = false;
+        r.instance = r.shadow = r.outline = kNone;  // until laid out
+        uint64_t key = 0;
+        r.inOrder = SortKeyOf(r.draw, r.order, meshes, materials, key);
+        if (r.inOrder) sorted_.push_back({key, h.index, h});
+    });
+    for (uint32_t i = 0; i < draws.size(); ++i) {
+        uint64_t key = 0;
+        if (SortKeyOf(draws[i], kImmediateOrder + i, meshes, materials, key)) sorted_.push_back({key, i, {}});
+    }
+    std::sort(sorted_.begin(), sorted_.end());
+    work_.sorted = uint32_t(sorted_.size());
+    Layout(meshes, 0);
+}
+
+void FrameQueue::Merge(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                       const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
+    // The new draws sorted among themselves, then merged into the kept order without the
+    // removed ones; only from the first place where the order differs do instances shift.
+    newEntries_.clear();
+    for (DrawHandle h : added_)
+        if (Retained* r = retained_.Get(h)) {
+            r->fresh = true;
+            uint64_t key = 0;
+            if (SortKeyOf(r->draw, r->order, meshes, materials, key)) newEntries_.push_back({key, h.index, h});
+        }
+    std::sort(newEntries_.begin(), newEntries_.end());
+    work_.sorted = uint32_t(newEntries_.size());
+    merged_.clear();
+    uint32_t firstShift = UINT32_MAX;
+    size_t n = 0;
+    for (const SortEntry& e : sorted_) {
+        while (n < newEntries_.size() && newEntries_[n] < e) {
+            firstShift = std::min(firstShift, uint32_t(merged_.size()));
+            merged_.push_back(newEntries_[n++]);
+        }
+        const Retained* r = retained_.Get(e.retained);
+        if (!r || r->reinserting) {  // removed, or placed again among the new ones
+            firstShift = std::min(firstShift, uint32_t(merged_.size()));
+            continue;
+        }
+        merged_.push_back(e);
+    }
+    if (n < newEntries_.size()) firstShift = std::min(firstShift, uint32_t(merged_.size()));
+    merged_.insert(merged_.end(), newEntries_.begin() + ptrdiff_t(n), newEntries_.end());
+    sorted_.swap(merged_);
+    for (DrawHandle h : added_)
+        if (Retained* r = retained_.Get(h)) {
+            r->adding = r->reinserting = r->inOrder = false;
+            r->instance = r->shadow = r->outline = kNone;  // until laid out
+        }
+    for (const SortEntry& e : newEntries_)
+        if (Retained* r = retained_.Get(e.retained)) r->inOrder = true;
+    added_.clear();
+    removed_ = false;
+    Layout(meshes, firstShift);
 }
 
 void FrameQueue::ClearOutputs() {
@@ -131,42 +229,18 @@ void FrameQueue::ClearOutputs() {
     triangles = 0;
 }
 
-void FrameQueue::Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
-                         const ResourcePool<MaterialDesc, MaterialHandle>& materials) {
-    rebuild_ = false;
-    ClearOutputs();
+void FrameQueue::Layout(const ResourcePool<MeshInfo, MeshHandle>& meshes, uint32_t unchangedBefore) {
+    // Instances before `unchangedBefore` sit where they were; of those, only the moved
+    // ones are written again.
+    uint32_t firstWritten = unchangedBefore;
     for (DrawHandle h : moved_)
-        if (Retained* r = retained_.Get(h)) r->moved = false;
+        if (Retained* r = retained_.Get(h)) {
+            r->moved = false;
+            r->fresh = true;
+            if (r->instance != kNone) firstWritten = std::min(firstWritten, r->instance);
+        }
     moved_.clear();
-    std::fill(builtTransparency_.begin(), builtTransparency_.end(), uint8_t(0));
-
-    // Sort key: transparent last, then material, then mesh, then the draw's order. Slot
-    // numbers beyond the key's bits only cost extra batches: grouping below compares the
-    // full handles.
-    sorted_.clear();
-    auto keyOf = [&](const MeshDraw& d, uint32_t order, uint64_t& key) {
-        const MaterialDesc* m = materials.Get(d.material);
-        if (!m || !meshes.Get(d.mesh)) return false;
-        const bool transparent = Transparent(*m);
-        if (d.material.index >= builtTransparency_.size()) builtTransparency_.resize(size_t(d.material.index) + 1, 0);
-        builtTransparency_[d.material.index] = transparent ? 2 : 1;
-        key = (uint64_t(transparent) << 63) | (uint64_t(d.material.index & 0x7FFF) << 48) |
-              (uint64_t(d.mesh.index & 0xFFFF) << 32) | order;
-        return true;
-    };
-    retained_.ForEach([&](DrawHandle h, Retained& r) {
-        r.instance = r.shadow = r.outline = kNone;
-        r.shadowShown = false;
-        uint64_t key = 0;
-        if (keyOf(r.draw, r.order, key)) sorted_.push_back({key, h.index, h});
-    });
-    for (uint32_t i = 0; i < draws.size(); ++i) {
-        uint64_t key = 0;
-        if (keyOf(draws[i], kImmediateOrder + i, key)) sorted_.push_back({key, i, {}});
-    }
-    std::sort(sorted_.begin(), sorted_.end());
-    work_.rebuilt = true;
-    work_.visited = uint32_t(sorted_.size());
+    ClearOutputs();
 
     for (const SortEntry& e : sorted_) {
         Retained* r = e.retained ? retained_.Get(e.retained) : nullptr;
@@ -181,19 +255,32 @@ void FrameQueue::Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         triangles += info.triangles;
         if (d.flags.castShadow) {
             Shadow s;
-            const bool shown = ShadowOf(info, d.world, s);
+            bool shown;
+            if (r && !r->fresh) {  // kept from before: its blob is known
+                s = r->shadowData;
+                shown = r->shadowShown;
+            } else {
+                shown = ShadowOf(info, d.world, s);
+            }
             if (r) {
                 r->shadowData = s;
                 r->shadowShown = shown;
-                if (shown) r->shadow = uint32_t(shadows.size());
+                r->shadow = shown ? uint32_t(shadows.size()) : kNone;
             }
             if (shown) shadows.push_back(s);
+        } else if (r) {
+            r->shadow = kNone;
         }
+        if (r) r->fresh = false;
         if (d.flags.outline.enabled) {
             if (r) r->outline = uint32_t(outlines.size());
             outlines.push_back({OutlineOf(info, d.world, d.flags.outline.width), d.flags.outline.colour});
+        } else if (r) {
+            r->outline = kNone;
         }
     }
+    work_.rebuilt = true;
+    work_.visited = uint32_t(sorted_.size());
 
     // Outlines were appended in draw order, where equal meshes are adjacent within each
     // material; group consecutive runs of the same mesh.
@@ -207,7 +294,8 @@ void FrameQueue::Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         if (const MeshInfo* m = meshes.Get(d.mesh)) triangles += m->triangles;
         ++oi;
     }
-    if (!instances.empty()) changedInstances.push_back({0, uint32_t(instances.size())});
+    if (firstWritten < instances.size())
+        changedInstances.push_back({firstWritten, uint32_t(instances.size()) - firstWritten});
     shadowsChanged = outlinesChanged = true;
 }
 

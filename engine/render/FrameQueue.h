@@ -95,8 +95,9 @@ public:
     };
     // What the last Finish did with the mesh draws.
     struct Work {
-        bool rebuilt = false;  // every draw was sorted and its output made again
-        uint32_t visited = 0;  // draws sorted, or draws patched in place
+        bool rebuilt = false;  // the output of every draw was laid out again
+        uint32_t sorted = 0;   // draws given a sort key and sorted (all, or those just added)
+        uint32_t visited = 0;  // draws laid out, or else draws patched in place
     };
 
     void Begin(const FrameView& view);
@@ -115,7 +116,7 @@ public:
     const MeshDraw* FindDraw(DrawHandle handle) const;
     size_t RetainedCount() const { return retained_.Size(); }
     // A mesh or material that retained draws may name was destroyed, or a mesh's data
-    // changed: the next Finish rebuilds.
+    // changed: the next Finish sorts everything again.
     void NoteResourcesChanged() { rebuild_ = true; }
     // A material was handed out for editing: the next Finish re-sorts if its
     // transparency, part of the sort key, changed.
@@ -155,6 +156,10 @@ private:
         Shadow shadowData{};     // its blob, kept even while too high to show
         bool shadowShown = false;
         bool moved = false;      // listed in moved_
+        bool fresh = true;       // new or moved since its blob was worked out
+        bool inOrder = false;    // has an entry in sorted_
+        bool adding = false;     // listed in added_
+        bool reinserting = false;  // and its entry in sorted_ is to be dropped
     };
     struct SortEntry {
         uint64_t key;
@@ -165,8 +170,17 @@ private:
         }
     };
 
-    void Rebuild(const ResourcePool<MeshInfo, MeshHandle>& meshes,
-                 const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+    // Gives every draw its key and sorts them all.
+    void Sort(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+              const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+    // Sorts only the draws just added, and merges them into the kept order.
+    void Merge(const ResourcePool<MeshInfo, MeshHandle>& meshes,
+               const ResourcePool<MaterialDesc, MaterialHandle>& materials);
+    // Makes batches, instances, shadows and outlines from the sorted order; instances
+    // before `unchangedBefore` are known to stand where they did.
+    void Layout(const ResourcePool<MeshInfo, MeshHandle>& meshes, uint32_t unchangedBefore);
+    bool SortKeyOf(const MeshDraw& d, uint32_t order, const ResourcePool<MeshInfo, MeshHandle>& meshes,
+                   const ResourcePool<MaterialDesc, MaterialHandle>& materials, uint64_t& key);
     // Patches the draws that only moved; false when that is not enough and a rebuild is due.
     bool Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                const ResourcePool<MaterialDesc, MaterialHandle>& materials);
@@ -174,7 +188,10 @@ private:
 
     ResourcePool<Retained, DrawHandle> retained_;
     std::vector<DrawHandle> moved_;
-    std::vector<SortEntry> sorted_;          // the last rebuild's order
+    std::vector<SortEntry> sorted_;          // the drawn order
+    std::vector<SortEntry> newEntries_, merged_;
+    std::vector<DrawHandle> added_;          // since the last layout
+    bool removed_ = false;                   // a draw was removed since the last layout
     std::vector<uint8_t> builtTransparency_;  // by material slot: 0 unused, 1 opaque, 2 transparent
     std::vector<MaterialHandle> edited_;
     std::vector<uint8_t> editedListed_;      // by material slot

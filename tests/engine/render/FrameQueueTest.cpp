@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -172,6 +173,12 @@ public:
         d.world = world;
         Set(i, d);
     }
+    // Places a draw elsewhere among those of its mesh and material.
+    void Reorder(size_t i, uint32_t order) {
+        draws[i].order = order;
+        ++reordered;
+        Set(i, draws[i].draw);
+    }
     void Remove(size_t i) {
         queue.RemoveDraw(draws[i].handle);
         draws[i].alive = false;
@@ -188,12 +195,20 @@ public:
         queue.Finish(meshes, materials);
         FrameQueue immediate;
         immediate.Begin({});
+        std::vector<const Entry*> live;
         for (const Entry& e : draws)
-            if (e.alive) immediate.draws.push_back(e.draw);
+            if (e.alive) live.push_back(&e);
+        std::stable_sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+        for (const Entry* e : live) immediate.draws.push_back(e->draw);
         immediate.Finish(meshes, materials);
         ExpectSame(queue, immediate);
 
-        if (queue.LastWork().rebuilt) gpuInstances = queue.instances;
+        // As the GL backend keeps its instance buffer: written whole only when it grows.
+        if (queue.instances.size() > gpuCapacity) {
+            gpuCapacity = std::max(queue.instances.size(), 2 * gpuCapacity);
+            gpuInstances = queue.instances;
+        }
+        gpuInstances.resize(queue.instances.size());
         for (const FrameQueue::Span& s : queue.changedInstances) {
             ASSERT_LE(s.first + s.count, queue.instances.size());
             std::copy_n(queue.instances.begin() + s.first, s.count, gpuInstances.begin() + s.first);
@@ -249,70 +264,102 @@ public:
     FrameQueue queue;
     std::vector<Entry> draws;
     std::vector<glm::mat4> gpuInstances;
+    size_t gpuCapacity = 0;
+    size_t reordered = 0;
     std::vector<FrameQueue::Shadow> gpuShadows;
     std::vector<FrameQueue::OutlineInstance> gpuOutlines;
 };
 
 TEST(FrameQueue, RetainedDrawsShowEveryChangeInItsFrame) {
     using S = RetainedScene;
+    // What the frame did: patched the moved draws in place, merged added or removed ones
+    // into the kept order, or sorted everything.
+    enum Work { Patched, Merged, Sorted };
     struct Case {
         const char* what;
         std::function<void(S&)> change;
-        bool rebuilds;
+        Work work;
         uint32_t visited;  // when patched: draws looked at
     };
     OutlineFlags glow{true, {1, 1, 0, 1}, 0.1f};
     const Case cases[] = {
-        {"nothing changes", [](S&) {}, false, 0},
-        {"one moves", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, false, 1},
-        {"set again where it stands", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, false, 0},
+        {"nothing changes", [](S&) {}, Patched, 0},
+        {"one moves", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, Patched, 1},
+        {"set again where it stands", [](S& s) { s.Move(4, S::At(4, 0, 9)); }, Patched, 0},
         {"two far apart move, one twice",
          [](S& s) {
              s.Move(0, S::At(0, 0.5f, 1));
              s.Move(11, S::At(1, 1, 1));
              s.Move(0, S::At(0, 0.6f, 1));
          },
-         false, 2},
-        {"lifted too high for a shadow", [](S& s) { s.Move(5, S::At(5, 9, 0)); }, false, 1},
-        {"back on the ground", [](S& s) { s.Move(5, S::At(5, 0.2f, 0)); }, false, 1},
-        {"mesh swapped", [](S& s) { auto d = s.draws[1].draw; d.mesh = s.tall; s.Set(1, d); }, true, 0},
-        {"material swapped", [](S& s) { auto d = s.draws[2].draw; d.material = s.blue; s.Set(2, d); }, true, 0},
-        {"outline on", [glow](S& s) { auto d = s.draws[3].draw; d.flags.outline = glow; s.Set(3, d); }, true, 0},
-        {"outlined one moves", [](S& s) { s.Move(3, S::At(3, 0, -2)); }, false, 1},
+         Patched, 2},
+        {"lifted too high for a shadow", [](S& s) { s.Move(5, S::At(5, 9, 0)); }, Patched, 1},
+        {"back on the ground", [](S& s) { s.Move(5, S::At(5, 0.2f, 0)); }, Patched, 1},
+        {"mesh swapped", [](S& s) { auto d = s.draws[1].draw; d.mesh = s.tall; s.Set(1, d); }, Sorted, 0},
+        {"material swapped", [](S& s) { auto d = s.draws[2].draw; d.material = s.blue; s.Set(2, d); }, Sorted, 0},
+        {"outline on", [glow](S& s) { auto d = s.draws[3].draw; d.flags.outline = glow; s.Set(3, d); }, Sorted, 0},
+        {"outlined one moves", [](S& s) { s.Move(3, S::At(3, 0, -2)); }, Patched, 1},
         {"outline recoloured",
-         [](S& s) { auto d = s.draws[3].draw; d.flags.outline.colour = {0, 1, 1, 1}; s.Set(3, d); }, true, 0},
-        {"outline off", [](S& s) { auto d = s.draws[3].draw; d.flags.outline.enabled = false; s.Set(3, d); }, true, 0},
-        {"shadow off", [](S& s) { auto d = s.draws[6].draw; d.flags.castShadow = false; s.Set(6, d); }, true, 0},
-        {"a material turns transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 1); }, true, 0},
-        {"its colour changes but it stays transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 0.5f); }, false, 0},
-        {"and opaque again", [](S& s) { s.SetAlphaAndRed(s.red, 1, 0.5f); }, true, 0},
-        {"one removed", [](S& s) { s.Remove(7); }, true, 0},
-        {"one added", [](S& s) { s.Add({s.box, s.blue, S::At(-3, 0, 0), {true, {}}}); }, true, 0},
+         [](S& s) { auto d = s.draws[3].draw; d.flags.outline.colour = {0, 1, 1, 1}; s.Set(3, d); }, Sorted, 0},
+        {"outline off", [](S& s) { auto d = s.draws[3].draw; d.flags.outline.enabled = false; s.Set(3, d); }, Sorted, 0},
+        {"shadow off", [](S& s) { auto d = s.draws[6].draw; d.flags.castShadow = false; s.Set(6, d); }, Sorted, 0},
+        {"a material turns transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 1); }, Sorted, 0},
+        {"its colour changes but it stays transparent", [](S& s) { s.SetAlphaAndRed(s.red, 0.5f, 0.5f); }, Patched, 0},
+        {"and opaque again", [](S& s) { s.SetAlphaAndRed(s.red, 1, 0.5f); }, Sorted, 0},
+        {"one removed", [](S& s) { s.Remove(7); }, Merged, 0},
+        {"one placed last among its kind", [](S& s) { s.Reorder(0, 1000); }, Merged, 0},
+        {"placed again and moved", [](S& s) {
+             s.Reorder(0, 500);
+             s.Move(0, S::At(0, 0, -3));
+         }, Merged, 0},
+        {"one added", [](S& s) { s.Add({s.box, s.blue, S::At(-3, 0, 0), {true, {}}}); }, Merged, 0},
+        {"two added, one removed and one moved",
+         [](S& s) {
+             s.Add({s.tall, s.red, S::At(-4, 0, 0), {true, {}}});
+             s.Add({s.box, s.red, S::At(-5, 0, 1), {true, {}}});
+             s.Remove(1);
+             s.Move(11, S::At(2, 0, 7));
+         },
+         Merged, 0},
+        {"the one added last removed", [](S& s) { s.Remove(s.draws.size() - 1); }, Merged, 0},
         {"moved and removed in one frame",
          [](S& s) {
              s.Move(8, S::At(8, 0, 8));
              s.Remove(8);
          },
-         true, 0},
-        {"a material destroyed", [](S& s) { s.materials.Remove(s.blue); s.queue.NoteResourcesChanged(); }, true, 0},
-        {"one naming the destroyed material moves", [](S& s) { s.Move(0, S::At(0, 0, 3)); }, false, 1},
+         Merged, 0},
+        {"one added at the end of the order", [](S& s) { s.Add({s.tall, s.blue, S::At(-6, 0, 2), {true, {}}}); },
+         Merged, 0},
+        {"one early in the order moves as one is added later in it",
+         [](S& s) {
+             s.Move(5, S::At(5, 0, -1));
+             s.Add({s.box, s.blue, S::At(-6, 0, 3), {true, {}}});
+         },
+         Merged, 0},
+        {"a material destroyed", [](S& s) { s.materials.Remove(s.blue); s.queue.NoteResourcesChanged(); }, Sorted, 0},
+        {"one naming the destroyed material moves", [](S& s) { s.Move(0, S::At(0, 0, 3)); }, Patched, 1},
         {"a mesh gone unannounced while one of it moves",
          [](S& s) {
              s.meshes.Remove(s.tall);
              s.Move(9, S::At(9, 0, 0));
          },
-         true, 0},
+         Sorted, 0},
     };
     S scene;
     scene.Frame();
     EXPECT_TRUE(scene.queue.LastWork().rebuilt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const size_t before = scene.draws.size() + scene.reordered;
         c.change(scene);
+        const size_t added = scene.draws.size() + scene.reordered - before;  // and placed again
         scene.Frame();
-        EXPECT_EQ(scene.queue.LastWork().rebuilt, c.rebuilds);
-        if (!c.rebuilds) {
-            EXPECT_EQ(scene.queue.LastWork().visited, c.visited);
+        const FrameQueue::Work& work = scene.queue.LastWork();
+        EXPECT_EQ(work.rebuilt, c.work != Patched);
+        if (c.work == Patched) {
+            EXPECT_EQ(work.visited, c.visited);
+        } else {
+            EXPECT_EQ(work.sorted, c.work == Merged ? added : scene.queue.instances.size());
         }
     }
 }

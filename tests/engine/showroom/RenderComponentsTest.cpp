@@ -235,7 +235,8 @@ TEST_F(Components, KeptDrawsFollowEveryChangeInItsFrame) {
 }
 
 // A scene at rest costs nothing: no renderer is looked at and nothing is sorted; a move
-// visits what moved and nothing else.
+// visits what moved and nothing else; one switched off or on is merged into the kept
+// order, not sorted with all the others.
 TEST_F(Components, ARestingSceneVisitsNoRenderer) {
     ModelAsset* crate = Model(BoxModel());
     std::vector<MeshRenderer*> all;
@@ -250,16 +251,18 @@ TEST_F(Components, ARestingSceneVisitsNoRenderer) {
         std::function<void()> change;
         size_t refreshed;
         bool rebuilt;
-        uint32_t visited;
+        uint32_t visited, sorted;
     };
     const Case cases[] = {
-        {"at rest", [] {}, 0, false, 0},
-        {"still at rest", [] {}, 0, false, 0},
-        {"one moves", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 1},
-        {"set where it already is", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 0},
-        {"the cart moves its three", [&] { cart->transform().SetLocalPosition({0, 0, 5}); }, 3, false, 3},
-        {"one switched off", [&] { all[9]->gameObject().SetActive(false); }, 1, true, 502},
-        {"at rest again", [] {}, 0, false, 0},
+        {"at rest", [] {}, 0, false, 0, 0},
+        {"still at rest", [] {}, 0, false, 0, 0},
+        {"one moves", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 1, 0},
+        {"set where it already is", [&] { all[7]->transform().SetLocalPosition({7, 0, 40}); }, 1, false, 0, 0},
+        {"the cart moves its three", [&] { cart->transform().SetLocalPosition({0, 0, 5}); }, 3, false, 3, 0},
+        // The last one listed takes its place in the list, so it is drawn in a new order.
+        {"one switched off", [&] { all[9]->gameObject().SetActive(false); }, 1, true, 502, 1},
+        {"at rest again", [] {}, 0, false, 0, 0},
+        {"on again", [&] { all[9]->gameObject().SetActive(true); }, 1, true, 503, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,6 +271,7 @@ TEST_F(Components, ARestingSceneVisitsNoRenderer) {
         EXPECT_EQ(system->RefreshedLastFrame(), c.refreshed);
         EXPECT_EQ(renderer->MeshWork().rebuilt, c.rebuilt);
         EXPECT_EQ(renderer->MeshWork().visited, c.visited);
+        EXPECT_EQ(renderer->MeshWork().sorted, c.sorted);
     }
 }
 
