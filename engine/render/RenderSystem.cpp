@@ -38,8 +38,9 @@ void RenderSystem::Detach(MeshRenderer& renderer) {
     const uint32_t slot = renderer.transform().Id().index;
     if (slot >= onTransform_.size() || onTransform_[slot].count == 0) return;
     OnTransform& on = onTransform_[slot];
-    --on.count;
     on.renderer = {};  // with one left, it is found by a search
+    // With none left, its moves concern nothing here; enabling one watches again.
+    if (--on.count == 0) renderer.transform().UnwatchMoves(MoveList::Render);
 }
 
 void RenderSystem::RefreshMeshRenderers(World& world) {
