@@ -1,8 +1,10 @@
 #include "engine/render/FontAtlas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
@@ -144,6 +146,7 @@ bool FontAtlas::Load(const std::string& path) {
     }
     glyphs_ = std::move(placed);
     std::sort(glyphs_.begin(), glyphs_.end(), [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+    kerning_.assign(glyphs_.size() * glyphs_.size(), std::numeric_limits<float>::quiet_NaN());
     ++revision_;
     loaded_ = true;
     return true;
@@ -180,8 +183,13 @@ const FontAtlas::Glyph* FontAtlas::Find(uint32_t cp) const {
 }
 
 float FontAtlas::Kern(const Glyph& a, const Glyph& b) const {
-    auto* info = reinterpret_cast<const stbtt_fontinfo*>(fontInfo_.data());
-    return stbtt_GetGlyphKernAdvance(info, a.fontGlyph, b.fontGlyph) * bakeScale_ / kBakeEm;
+    const size_t count = glyphs_.size();
+    float& kept = kerning_[size_t(&a - glyphs_.data()) * count + size_t(&b - glyphs_.data())];
+    if (std::isnan(kept)) {
+        auto* info = reinterpret_cast<const stbtt_fontinfo*>(fontInfo_.data());
+        kept = float(stbtt_GetGlyphKernAdvance(info, a.fontGlyph, b.fontGlyph)) * bakeScale_ / kBakeEm;
+    }
+    return kept;
 }
 
 float FontAtlas::LineWidth(std::string_view line, float sizePx) const {

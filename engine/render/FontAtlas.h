@@ -56,6 +56,8 @@ private:
     Glyph* FindToDraw(uint32_t cp);
     void Bake(Glyph& g);
     float LineWidth(std::string_view line, float sizePx) const;
+    // Kerning between two glyphs in ems, asked of the font once per pair and kept: text is
+    // laid out every frame it is drawn, and the font's own lookup is a search per pair.
     float Kern(const Glyph& a, const Glyph& b) const;
 
     bool loaded_ = false;
@@ -67,6 +69,7 @@ private:
     int revision_ = 0;
     float ascent_ = 0, lineHeight_ = 0;  // ems
     float bakeScale_ = 0;                // font units to bake pixels
+    mutable std::vector<float> kerning_;  // glyph pair (first * count + second); NaN: not asked yet
 };
 
 // Decodes one UTF-8 code point at text[i] and advances i; malformed bytes read as U+FFFD.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/render/FontAtlas.h"
@@ -45,6 +46,23 @@ TEST(FontAtlas, DrawsEachGlyphOnceWhenFirstLaidOut) {
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_GT(font.Revision(), drawn);
     EXPECT_GT(Ink(font, quads[0]), 0);
+}
+
+// Kerning is asked of the font once per pair and kept: a pair measured after many others
+// (its kerning kept) is as wide as the same pair in a font that never measured anything,
+// in either order, and a kerned pair is narrower than its glyphs apart.
+TEST(FontAtlas, KeptKerningIsThePairsOwnInEitherOrder) {
+    FontAtlas warm;
+    if (!warm.Load(FontAtlas::kDefaultFontPath)) GTEST_SKIP() << "no font at " << FontAtlas::kDefaultFontPath;
+    const std::vector<std::string> words = {"AV", "VA", "To", "oT", "r.", ".r", "P,", ",P",
+                                            "Y.", ".Y", "L'", "'L", "F.", ".F", "WAVE", "EVAW"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& w : words) {
+            FontAtlas cold;
+            ASSERT_TRUE(cold.Load(FontAtlas::kDefaultFontPath));
+            EXPECT_FLOAT_EQ(warm.Measure(w, 32).x, cold.Measure(w, 32).x) << w << " on pass " << pass;
+        }
+    EXPECT_LT(warm.Measure("AV", 32).x, warm.Measure("A", 32).x + warm.Measure("V", 32).x - 1.0f) << "AV is kerned";
 }
 
 }  // namespace
