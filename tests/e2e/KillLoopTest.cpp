@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "engine/store/SettingsStore.h"
+#include "game/core/LevelLoad.h"
 
 namespace fs = std::filesystem;
 
@@ -246,7 +247,9 @@ TEST(KillLoop, AutoplayKilledAtRandomNeverLosesGround) {
         now.site = now.level == before.level ? store->GetInt(kFactorySiteId, 0) : 0;  // a new level starts bare
         EXPECT_GE(now.level, before.level) << when;
         EXPECT_GE(now.research, before.research) << when;
-        if (now.level == before.level) {
+        // Headless frames run as fast as they can, so a run between two kills may finish every
+        // level; the last one, once done, is played again from a bare yard under the same number.
+        if (now.level == before.level && now.level < LevelLoad::kLastLevel) {
             EXPECT_GE(now.site, before.site) << when << ": the paid site is kept";
         }
         return now;
