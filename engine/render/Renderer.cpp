@@ -202,6 +202,23 @@ void Renderer::QueueWorldText(std::string_view text, const glm::vec3& position, 
     queue_.worldTexts.push_back({first, count, position, rotation, billboard, colour});
 }
 
+void Renderer::LayoutWorldText(std::string_view text, float size, std::vector<GlyphQuad>& out) {
+    Font();
+    font_.Layout(text, size, UiRect{}, TextAlign::Center, out);
+}
+
+void Renderer::DrawWorldGlyphs(std::span<const GlyphQuad> glyphs, const glm::vec3& position, const glm::quat& rotation,
+                               bool billboard, const glm::vec4& colour) {
+    if (glyphs.empty()) return;
+    std::vector<GlyphQuad>& all = queue_.worldGlyphs;
+    const uint32_t first = uint32_t(all.size());
+    // Grown by doubling, as a range insert would grow it to the exact size every time.
+    if (all.size() + glyphs.size() > all.capacity()) all.reserve(std::max(all.capacity() * 2, all.size() + glyphs.size()));
+    all.insert(all.end(), glyphs.begin(), glyphs.end());
+    queue_.worldItems.push_back({false, uint32_t(queue_.worldTexts.size())});
+    queue_.worldTexts.push_back({first, uint32_t(glyphs.size()), position, rotation, billboard, colour});
+}
+
 void Renderer::DrawWorldSprite(TextureHandle texture, const glm::vec4& uv, const glm::mat4& world,
                                const glm::vec2& size, const glm::vec4& colour, const UiFill& fill) {
     if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;

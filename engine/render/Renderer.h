@@ -75,6 +75,12 @@ public:
     void DrawWorldText(std::string_view text, const glm::vec3& position, float size, const glm::vec4& colour);
     void DrawWorldText(std::string_view text, const glm::vec3& position, const glm::quat& rotation, float size,
                        const glm::vec4& colour);
+    // The same in two steps, for a caller that shows one text for many frames: lay it out
+    // once (glyphs in world units around the anchor, appended to `out`), then draw those
+    // glyphs each frame, facing the camera or in the plane of `rotation`.
+    void LayoutWorldText(std::string_view text, float size, std::vector<GlyphQuad>& out);
+    void DrawWorldGlyphs(std::span<const GlyphQuad> glyphs, const glm::vec3& position, const glm::quat& rotation,
+                         bool billboard, const glm::vec4& colour);
     // A sprite in the world (world-space UI): a quad of `size` world units in the XY plane
     // of `world`, centred on its origin, uv and fill as for DrawUiRect. Drawn blended and
     // depth tested, after the 3D scene, in submission order with the world texts.

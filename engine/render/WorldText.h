@@ -3,11 +3,13 @@
 // laid in the object's XY plane like a sign, readable from a camera that looks along the
 // object's forward. `size` is world units per em, scaled by the object's scale.
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/FontAtlas.h"
 
 namespace sw {
 
@@ -25,8 +27,9 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-    // Called by the render system once per frame.
-    void Submit(Renderer& renderer) const;
+    // Called by the render system once per frame. The text is laid out again only when
+    // it or its size changed.
+    void Submit(Renderer& renderer);
 
     static void Describe(Schema<WorldText>& s) {
         s.Field("text", &WorldText::text)
@@ -39,6 +42,9 @@ private:
     template <class>
     friend class RenderList;
     uint32_t renderSlot_ = UINT32_MAX;
+    std::vector<GlyphQuad> glyphs_;  // `text` laid out at laidSize_
+    std::string laidText_;
+    float laidSize_ = -1.0f;
 };
 
 }  // namespace sw

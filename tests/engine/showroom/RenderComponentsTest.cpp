@@ -396,6 +396,44 @@ TEST_F(Components, WorldTextShowsWhileEnabledAndNotEmpty) {
     EXPECT_EQ(null().Submitted().worldTexts, 1);
 }
 
+// A label is laid out once and its glyphs kept, but a new text, size or scale is laid out
+// again in the frame it is set.
+TEST_F(Components, WorldTextIsLaidOutAgainWhenItsTextOrSizeChanges) {
+    auto* label = world.CreateObject("Label")->AddComponent<WorldText>();
+    label->text = "Gifts";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        size_t glyphs;
+        float width;  // of the glyphs laid out, relative to the first frame's
+    };
+    float first = 0.0f;
+    auto width = [&] {
+        const FrameQueue* q = null().LastQueue();
+        float lo = 1e9f, hi = -1e9f;
+        for (const GlyphQuad& g : q->worldGlyphs) lo = std::min(lo, g.x0), hi = std::max(hi, g.x1);
+        return hi - lo;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [] {}, 5, 1.0f},
+        {"nothing changed", [] {}, 5, 1.0f},
+        {"new text", [&] { label->SetText("Gifts!"); }, 6, -1.0f},
+        {"back to the old text", [&] { label->SetText("Gifts"); }, 5, 1.0f},
+        {"twice the size", [&] { label->size *= 2.0f; }, 5, 2.0f},
+        {"half the scale", [&] { label->transform().SetLocalScale(glm::vec3(0.5f)); }, 5, 1.0f},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        Frame();
+        const FrameQueue* q = null().LastQueue();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->worldGlyphs.size(), s.glyphs) << s.what;
+        if (first == 0.0f) first = width();
+        if (s.width > 0.0f) EXPECT_NEAR(width() / first, s.width, 1e-3f) << s.what;
+        else EXPECT_GT(width(), first * 1.05f) << s.what;
+    }
+}
+
 // ---- assets ------------------------------------------------------------------------
 
 struct TextureCase {
