@@ -94,7 +94,10 @@ void AnimPlayer::Apply(const std::vector<AnimatedValue>& values) {
                 if (const FieldTarget* f = FieldFor(v, *t)) {
                     f->field->SetChannels(f->component.Get(), v.channels, mask);
                     // A rect's size or anchors set by name bypass its setters.
-                    if (f->component.Get() == t->layoutRect()) world().NoteLayoutChange(*t);
+                    if (f->component.Get() == t->layoutRect()) {
+                        world().NoteLayoutChange(*t);
+                        world().NoteRectResize();
+                    }
                 }
                 break;
         }

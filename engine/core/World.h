@@ -247,6 +247,12 @@ public:
         NoteLayoutChange(where);
     }
 
+    // Rises when the size of a UI rect may have changed (a rect's anchors, pivot or size
+    // set to new values, the tree around it changed, a canvas's size changed), so rects keep
+    // their computed rectangle until then.
+    uint64_t rectStamp() const { return rectStamp_ + hierarchyStamp_; }
+    void NoteRectResize() { ++rectStamp_; }
+
     // Watched Transforms (Transform::WatchMoves) whose world pose changed since the last
     // take of that list, each listed once; `out` gets the list and the world keeps `out`'s
     // storage for the next one, so steady play allocates nothing. Each service that
@@ -315,6 +321,7 @@ private:
     double lastRenderSeconds_ = 0.0;
     uint64_t hierarchyStamp_ = 1;  // caches start at 0, so a fresh one never matches
     uint64_t elementsStamp_ = 0;
+    uint64_t rectStamp_ = 0;
     std::vector<ObjectId> layoutChanged_;
     bool layoutOverflow_ = false;  // notes beyond kListedLayoutChanges since the last take
     std::vector<ObjectId> moved_[size_t(MoveList::Count)];

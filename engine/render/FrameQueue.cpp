@@ -15,7 +15,13 @@ void FrameQueue::Begin(const FrameView& v) {
     worldTexts.clear();
     worldSprites.clear();
     worldItems.clear();
-    ui.clear();
+    frameUi.clear();
+}
+
+void FrameQueue::SetKeptUi(std::span<const UiQuad> quads) {
+    keptUi_.assign(quads.begin(), quads.end());
+    GroupUi(keptUi_);
+    keptUiSet_ = true;
 }
 
 namespace {
@@ -413,14 +419,28 @@ void FrameQueue::Reorder(std::vector<T>& items, std::vector<T>& scratch) {
     items.swap(scratch);
 }
 
-void FrameQueue::GroupByTexture() {
+void FrameQueue::GroupUi(std::vector<UiQuad>& quads) {
     keys_.clear();
     bounds_.clear();
-    for (const UiQuad& u : ui) {
+    for (const UiQuad& u : quads) {
         keys_.push_back(u.text ? kFontKey : KeyOf(u.texture));
         bounds_.push_back({u.rect.x, u.rect.y, u.rect.x + u.rect.width, u.rect.y + u.rect.height});
     }
-    if (Regroup(ui.size())) Reorder(ui, uiScratch_);
+    if (Regroup(quads.size())) Reorder(quads, uiScratch_);
+}
+
+void FrameQueue::GroupByTexture() {
+    // The kept quads were grouped when they were set; the frame's own are grouped after them.
+    uiChanged = keptUiSet_ || hadFrameUi_ || !frameUi.empty();
+    if (uiChanged) {
+        ui.assign(keptUi_.begin(), keptUi_.end());
+        if (!frameUi.empty()) {
+            GroupUi(frameUi);
+            ui.insert(ui.end(), frameUi.begin(), frameUi.end());
+        }
+    }
+    keptUiSet_ = false;
+    hadFrameUi_ = !frameUi.empty();
 
     // World texts and sprites, by their bounds on screen (in clip space: the same picture).
     const glm::mat4 viewProj = view.ProjectionMatrix() * view.ViewMatrix();

@@ -11,6 +11,7 @@
 // the set of draws or a sort key changed, patches the matrices of draws that only moved,
 // and does nothing for draws that did not change.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/render/FontAtlas.h"
@@ -123,6 +124,10 @@ public:
     void NoteMaterialEdited(MaterialHandle material);
     const Work& LastWork() const { return work_; }
 
+    // Screen-space quads kept from frame to frame, drawn (before the frame's own `frameUi`)
+    // every frame until set again, so a UI that did not change costs nothing here.
+    void SetKeptUi(std::span<const UiQuad> quads);
+
     FrameView view;
     std::vector<MeshDraw> draws;
     std::vector<ParticleInstance> particles;
@@ -131,7 +136,12 @@ public:
     std::vector<WorldText> worldTexts;
     std::vector<WorldSprite> worldSprites;
     std::vector<WorldItem> worldItems;
+    std::vector<UiQuad> frameUi;  // screen-space quads for this frame only
+
+    // Filled by Finish: every screen-space quad in drawing order, the kept ones first.
+    // Kept from the last frame (and `uiChanged` false) when nothing in it changed.
     std::vector<UiQuad> ui;
+    bool uiChanged = true;
 
     // Filled by Finish.
     std::vector<glm::mat4> instances;
@@ -204,6 +214,7 @@ private:
     // texture that no later-drawn item under it separates it from, so that runs of one
     // texture grow while the picture stays as submitted.
     void GroupByTexture();
+    void GroupUi(std::vector<UiQuad>& quads);
     // Assigns groups to the first `count` entries of keys_ and bounds_; true when the
     // order changes.
     bool Regroup(size_t count);
@@ -217,6 +228,9 @@ private:
     std::vector<uint64_t> groupKey_;
     std::vector<uint32_t> groupStart_;
     std::vector<UiQuad> uiScratch_;
+    std::vector<UiQuad> keptUi_;    // as set, grouped by texture
+    bool keptUiSet_ = true;         // since the last Finish
+    bool hadFrameUi_ = false;       // the last frame had quads of its own
     std::vector<WorldItem> worldScratch_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -302,15 +303,18 @@ struct GlRenderer::Gl {
 
     Program mesh, outline, shadow, particle, ui;
     GLuint quadVbo = 0;            // unit quad corners, for shadows and particles
-    GLuint shadowVao = 0, particleVao = 0, uiVao = 0;
-    GLuint instanceVbo = 0, outlineVbo = 0, shadowVbo = 0, particleVbo = 0, uiVbo = 0, quadIbo = 0;
-    size_t instanceCap = 0, outlineCap = 0, shadowCap = 0, particleCap = 0, uiCap = 0;
+    // uiVao/uiVbo stream the world texts and sprites every frame; screenVao/screenVbo keep
+    // the screen-space quads, written only in a frame that changed them.
+    GLuint shadowVao = 0, particleVao = 0, uiVao = 0, screenVao = 0;
+    GLuint instanceVbo = 0, outlineVbo = 0, shadowVbo = 0, particleVbo = 0, uiVbo = 0, screenVbo = 0, quadIbo = 0;
+    size_t instanceCap = 0, outlineCap = 0, shadowCap = 0, particleCap = 0, uiCap = 0, screenCap = 0;
     size_t quadIndexQuads = 0;
     GLuint white = 0, softDisc = 0, fontTexture = 0;
     int fontRevision = -1;
     int viewportW = 0, viewportH = 0;
 
     std::vector<UiVertex> uiVertices;  // staging, reused every frame
+    size_t screenQuads = 0;            // in screenVbo
     struct WorldRun {
         size_t first = 0, count = 0;  // quads
         GLuint texture = 0;
@@ -410,8 +414,8 @@ bool GlRenderer::Init() {
     g.ui.id = Link(kUiVs, kUiFs, "ui");
     if (!g.mesh.id || !g.outline.id || !g.shadow.id || !g.particle.id || !g.ui.id) return false;
 
-    GLuint buffers[7];
-    glGenBuffers(7, buffers);
+    GLuint buffers[8];
+    glGenBuffers(8, buffers);
     g.quadVbo = buffers[0];
     g.instanceVbo = buffers[1];
     g.outlineVbo = buffers[2];
@@ -419,16 +423,18 @@ bool GlRenderer::Init() {
     g.particleVbo = buffers[4];
     g.uiVbo = buffers[5];
     g.quadIbo = buffers[6];
+    g.screenVbo = buffers[7];
 
     const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
 
-    GLuint vaos[3];
-    glGenVertexArrays(3, vaos);
+    GLuint vaos[4];
+    glGenVertexArrays(4, vaos);
     g.shadowVao = vaos[0];
     g.particleVao = vaos[1];
     g.uiVao = vaos[2];
+    g.screenVao = vaos[3];
     g.EnsureQuadIndices(1024);
 
     glBindVertexArray(g.shadowVao);
@@ -449,14 +455,16 @@ bool GlRenderer::Init() {
     glVertexAttribDivisor(1, 1);
     glVertexAttribDivisor(2, 1);
 
-    glBindVertexArray(g.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.uiVbo);
-    VertexAttrib(0, 3, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, position));
-    VertexAttrib(1, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, uv));
-    VertexAttrib(2, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, local));
-    VertexAttrib(3, 4, GL_UNSIGNED_BYTE, true, sizeof(UiVertex), offsetof(UiVertex, colour));
-    VertexAttrib(4, 4, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, params));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
+    for (auto [vao, vbo] : {std::pair{g.uiVao, g.uiVbo}, std::pair{g.screenVao, g.screenVbo}}) {
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        VertexAttrib(0, 3, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, position));
+        VertexAttrib(1, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, uv));
+        VertexAttrib(2, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, local));
+        VertexAttrib(3, 4, GL_UNSIGNED_BYTE, true, sizeof(UiVertex), offsetof(UiVertex, colour));
+        VertexAttrib(4, 4, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, params));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
+    }
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -475,10 +483,10 @@ GlRenderer::~GlRenderer() {
     }
     for (GLuint t : g.textures) glDeleteTextures(1, &t);
     for (GLuint p : {g.mesh.id, g.outline.id, g.shadow.id, g.particle.id, g.ui.id}) glDeleteProgram(p);
-    GLuint buffers[7] = {g.quadVbo, g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo};
-    glDeleteBuffers(7, buffers);
-    GLuint vaos[3] = {g.shadowVao, g.particleVao, g.uiVao};
-    glDeleteVertexArrays(3, vaos);
+    GLuint buffers[8] = {g.quadVbo, g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo, g.screenVbo};
+    glDeleteBuffers(8, buffers);
+    GLuint vaos[4] = {g.shadowVao, g.particleVao, g.uiVao, g.screenVao};
+    glDeleteVertexArrays(4, vaos);
     GLuint textures[3] = {g.white, g.softDisc, g.fontTexture};
     glDeleteTextures(3, textures);
 }
@@ -690,7 +698,7 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         }
     }
 
-    // ---- Text and UI share one vertex stream: world glyphs first, then the UI quads.
+    // ---- World texts and sprites, then the screen-space UI, in one shader.
     const FontAtlas& font = Font();
     if (font.IsLoaded() && g.fontRevision != font.Revision()) {
         if (!g.fontTexture) glGenTextures(1, &g.fontTexture);
@@ -757,21 +765,28 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             runs.push_back({before, n, tex});
     }
     const size_t worldQuads = verts.size() / 4;
-    for (const FrameQueue::UiQuad& u : q.ui) {
-        const UiRect& r = u.rect;
-        const glm::vec3 c[4] = {{r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0},
-                                {r.x, r.y + r.height, 0}};
-        quad(c, u.uv, u.colour,
-             {u.text ? 1.0f : 0.0f, float(int(u.fill.mode)), std::clamp(u.fill.amount, 0.0f, 1.0f),
-              float(u.fill.origin)});
+    if (worldQuads) g.EnsureQuadIndices(worldQuads);
+    if (worldQuads) Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiCap, verts.data(), verts.size() * sizeof(UiVertex));
+    // The screen-space quads stay in their buffer until they change.
+    if (q.uiChanged) {
+        verts.clear();
+        for (const FrameQueue::UiQuad& u : q.ui) {
+            const UiRect& r = u.rect;
+            const glm::vec3 c[4] = {{r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0},
+                                    {r.x, r.y + r.height, 0}};
+            quad(c, u.uv, u.colour,
+                 {u.text ? 1.0f : 0.0f, float(int(u.fill.mode)), std::clamp(u.fill.amount, 0.0f, 1.0f),
+                  float(u.fill.origin)});
+        }
+        g.screenQuads = q.ui.size();
+        if (g.screenQuads) {
+            g.EnsureQuadIndices(g.screenQuads);
+            Stream(GL_ARRAY_BUFFER, g.screenVbo, g.screenCap, verts.data(), verts.size() * sizeof(UiVertex));
+        }
     }
-    if (!verts.empty()) {
-        g.EnsureQuadIndices(verts.size() / 4);
-        Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiCap, verts.data(), verts.size() * sizeof(UiVertex));
+    if (worldQuads || !q.ui.empty()) {
         glUseProgram(g.ui.id);
         glUniform1i(g.ui.Loc("u_tex"), 0);
-        glBindVertexArray(g.uiVao);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
         const GLint uMatrix = g.ui.Loc("u_matrix");
         auto drawQuads = [&](size_t first, size_t count, GLuint tex) {
             glBindTexture(GL_TEXTURE_2D, tex);
@@ -780,10 +795,14 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             draw(int(count) * 2);
         };
         if (worldQuads) {
+            glBindVertexArray(g.uiVao);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
             glUniformMatrix4fv(uMatrix, 1, GL_FALSE, glm::value_ptr(viewProj));
             for (const Gl::WorldRun& run : runs) drawQuads(run.first, run.count, run.texture);
         }
         if (!q.ui.empty()) {
+            glBindVertexArray(g.screenVao);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
             glDisable(GL_DEPTH_TEST);
             const glm::mat4 ortho = glm::ortho(0.0f, float(g.viewportW), float(g.viewportH), 0.0f, -1.0f, 1.0f);
             glUniformMatrix4fv(uMatrix, 1, GL_FALSE, glm::value_ptr(ortho));
@@ -794,7 +813,7 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             size_t start = 0;
             for (size_t i = 1; i <= q.ui.size(); ++i)
                 if (i == q.ui.size() || textureOf(q.ui[i]) != textureOf(q.ui[start])) {
-                    drawQuads(worldQuads + start, i - start, textureOf(q.ui[start]));
+                    drawQuads(start, i - start, textureOf(q.ui[start]));
                     start = i;
                 }
         }

@@ -29,8 +29,12 @@ void NullRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         haveKey = true;
         lastKey = key;
     }
-    for (size_t i = 0; i < q.ui.size(); ++i)
-        if (i == 0 || q.ui[i].texture != q.ui[i - 1].texture || q.ui[i].text != q.ui[i - 1].text) ++calls;
+    if (q.uiChanged) {
+        uiCalls_ = 0;
+        for (size_t i = 0; i < q.ui.size(); ++i)
+            if (i == 0 || q.ui[i].texture != q.ui[i - 1].texture || q.ui[i].text != q.ui[i - 1].text) ++uiCalls_;
+    }
+    calls += uiCalls_;
     stats.draw_calls = calls;
     stats.triangles = q.triangles + int(q.shadows.size() + q.particles.size() + q.ui.size()) * 2;
     for (const auto& t : q.worldTexts) stats.triangles += int(t.glyphCount) * 2;

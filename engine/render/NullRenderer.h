@@ -32,6 +32,7 @@ private:
 
     SubmissionCounts submitted_;
     int frames_ = 0;
+    int uiCalls_ = 0;  // of the screen-space quads, worked out again only when they change
     const FrameQueue* last_ = nullptr;
 };
 

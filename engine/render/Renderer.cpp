@@ -229,18 +229,25 @@ void Renderer::DrawWorldSprite(TextureHandle texture, const glm::vec4& uv, const
 void Renderer::DrawUiRect(const UiRect& rect, const glm::vec4& colour, TextureHandle sprite, const glm::vec4& uv,
                           const UiFill& fill) {
     if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
-    queue_.ui.push_back({rect, uv, colour, sprite, fill, false});
+    queue_.frameUi.push_back({rect, uv, colour, sprite, fill, false});
 }
 
 void Renderer::DrawUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
                           TextAlign align) {
+    LayoutUiText(text, rect, sizePx, colour, align, queue_.frameUi);
+}
+
+void Renderer::LayoutUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
+                            TextAlign align, std::vector<FrameQueue::UiQuad>& out) {
     glyphScratch_.clear();
     Font();
     font_.Layout(text, sizePx, rect, align, glyphScratch_);
     for (const GlyphQuad& g : glyphScratch_)
-        queue_.ui.push_back({UiRect{g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0}, glm::vec4(g.u0, g.v0, g.u1, g.v1), colour,
-                             TextureHandle{}, UiFill{}, true});
+        out.push_back({UiRect{g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0}, glm::vec4(g.u0, g.v0, g.u1, g.v1), colour,
+                       TextureHandle{}, UiFill{}, true});
 }
+
+void Renderer::SetUiQuads(std::span<const FrameQueue::UiQuad> quads) { queue_.SetKeptUi(quads); }
 
 glm::vec2 Renderer::MeasureText(std::string_view text, float sizePx) { return Font().Measure(text, sizePx); }
 

@@ -92,6 +92,13 @@ public:
                     const glm::vec4& uv = {0, 0, 1, 1}, const UiFill& fill = {});
     void DrawUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
                     TextAlign align = TextAlign::TopLeft);
+    // Screen-space quads kept across frames, for a caller that shows the same UI for many
+    // frames: drawn every frame, before that frame's DrawUiRect and DrawUiText quads, until
+    // set again. Setting is needed only when they change.
+    void SetUiQuads(std::span<const FrameQueue::UiQuad> quads);
+    // The quads DrawUiText would draw, appended to `out`.
+    void LayoutUiText(std::string_view text, const UiRect& rect, float sizePx, const glm::vec4& colour,
+                      TextAlign align, std::vector<FrameQueue::UiQuad>& out);
     glm::vec2 MeasureText(std::string_view text, float sizePx);
     void EndFrame();
 

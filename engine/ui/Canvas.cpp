@@ -44,8 +44,9 @@ void Canvas::UpdateTransform() {
     if (auto* rt = gameObject().GetComponent<RectTransform>()) pivot = rt->pivot();
     Transform& t = transform();
     const float s = ScaleFactor();
-    t.SetPosition({screen * pivot, 0.0f});
-    t.SetRotation(glm::quat(1, 0, 0, 0));
+    // Set only what differs: setting moves every rect below, which then draws again.
+    if (const glm::vec3 at(screen * pivot, 0.0f); t.position() != at) t.SetPosition(at);
+    if (t.rotation() != glm::quat(1, 0, 0, 0)) t.SetRotation(glm::quat(1, 0, 0, 0));
     if (t.localScale() != glm::vec3(s)) t.SetLocalScale(glm::vec3(s));
 }
 

@@ -15,11 +15,12 @@ RectTransform* ParentRectTransform(RectTransform& rt) { return rt.links().parent
 }  // namespace
 
 const RectTransform::Links& RectTransform::links() {
+    // Joining, like any change of the tree, raises the stamp, so an unchanged stamp means
+    // this rect is still the one its Transform lays out.
+    if (links_.stamp == world().hierarchyStamp()) return links_;
     Transform& t = transform();
     if (t.layoutRect() != this) t.JoinLayout(*this);
-    const uint64_t stamp = world().hierarchyStamp();
-    if (links_.stamp == stamp) return links_;
-    links_.stamp = stamp;
+    links_.stamp = world().hierarchyStamp();
     Transform* p = t.parent();
     links_.parent = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
     links_.rootCanvas = Canvas::RootOn(gameObject());
@@ -47,6 +48,7 @@ RectTransform& RectTransform::Settled() {
         sizeDelta_ = hi - lo;
         anchoredPosition_ = lo + sizeDelta_ * pivot_;
         authoredOffsetMin_.set = authoredOffsetMax_.set = false;
+        world().NoteRectResize();
     }
     // Code moved the Transform since this rect last wrote it: the move becomes the new
     // anchored position.
@@ -72,23 +74,29 @@ glm::vec2 RectTransform::offsetMax() {
     return anchoredPosition_ + sizeDelta_ * (glm::vec2(1.0f) - pivot_);
 }
 
+void RectTransform::SetShape(glm::vec2& field, glm::vec2 v) {
+    if (field == v) return;
+    field = v;
+    world().NoteRectResize();
+}
+
 void RectTransform::SetAnchorMin(glm::vec2 v) {
-    Settled().anchorMin_ = v;
+    SetShape(Settled().anchorMin_, v);
     WriteTransform();
 }
 
 void RectTransform::SetAnchorMax(glm::vec2 v) {
-    Settled().anchorMax_ = v;
+    SetShape(Settled().anchorMax_, v);
     WriteTransform();
 }
 
 void RectTransform::SetPivot(glm::vec2 v) {
-    Settled().pivot_ = v;
+    SetShape(Settled().pivot_, v);
     WriteTransform();
 }
 
 void RectTransform::SetSizeDelta(glm::vec2 v) {
-    Settled().sizeDelta_ = v;
+    SetShape(Settled().sizeDelta_, v);
     WriteTransform();
 }
 
@@ -99,14 +107,14 @@ void RectTransform::SetAnchoredPosition(glm::vec2 v) {
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     const glm::vec2 hi = offsetMax();
-    sizeDelta_ = hi - v;
+    SetShape(sizeDelta_, hi - v);
     anchoredPosition_ = v + sizeDelta_ * pivot_;
     WriteTransform();
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 v) {
     const glm::vec2 lo = offsetMin();
-    sizeDelta_ = v - lo;
+    SetShape(sizeDelta_, v - lo);
     anchoredPosition_ = lo + sizeDelta_ * pivot_;
     WriteTransform();
 }
@@ -114,7 +122,9 @@ void RectTransform::SetOffsetMax(glm::vec2 v) {
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     Settled();
     const glm::vec2 ps = ParentSize();
-    sizeDelta_[axis] = size - ps[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    glm::vec2 delta = sizeDelta_;
+    delta[axis] = size - ps[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    SetShape(sizeDelta_, delta);
     WriteTransform();
 }
 
@@ -135,13 +145,19 @@ glm::vec2 RectTransform::AnchorReference(glm::vec2 parentSize, const Rect& paren
 }
 
 Rect RectTransform::rect() {
-    Settled();
+    // Only authored offsets, applied once, change the size as the rect settles; a moved
+    // Transform changes the anchored position, which the rectangle does not depend on.
+    if (authoredOffsetMin_.set || authoredOffsetMax_.set) Settled();
+    const uint64_t stamp = world().rectStamp();
+    if (rectStamp_ == stamp) return rect_;
     glm::vec2 size;
     if (Canvas* c = links().rootCanvas; c && c->renderMode == CanvasRenderMode::ScreenSpaceOverlay)
         size = c->Size();
     else
         size = ParentSize() * (anchorMax_ - anchorMin_) + sizeDelta_;
-    return Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rect_ = Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rectStamp_ = world().rectStamp();  // links() may have raised it by joining the layout
+    return rect_;
 }
 
 glm::vec2 RectTransform::LaidOutPosition() {

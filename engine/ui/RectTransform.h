@@ -23,6 +23,7 @@ struct Rect {
     glm::vec2 size() const { return {width, height}; }
     glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     bool Contains(glm::vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+    bool operator==(const Rect&) const = default;
 };
 
 // A vec2 that remembers whether content gave it (offsets are applied over the size and
@@ -65,7 +66,8 @@ public:
     // Sets the size along one axis (0 x, 1 y) relative to the anchors.
     void SetSizeWithCurrentAnchors(int axis, float size);
 
-    // The rectangle in the object's own local space (the pivot is the origin).
+    // The rectangle in the object's own local space (the pivot is the origin). Kept until
+    // the world's rect stamp rises, as layout, raycasts and drawing ask for it many times.
     Rect rect();
     // Corners in world space: bottom-left, top-left, top-right, bottom-right. For a
     // screen-space overlay these are screen pixels with the origin at the bottom left.
@@ -109,6 +111,8 @@ private:
     Rect ParentRect();
     glm::vec2 LaidOutPosition();
     void WriteTransform();
+    // Sets one of the fields rect() reads, telling the world when its value changes.
+    void SetShape(glm::vec2& field, glm::vec2 v);
 
     glm::vec2 anchorMin_{0.5f};
     glm::vec2 anchorMax_{0.5f};
@@ -121,6 +125,8 @@ private:
     glm::vec2 writtenPosition_{0.0f};  // that position (local x, y)
     bool settling_ = false;
     Links links_;
+    uint64_t rectStamp_ = 0;  // the world's rect stamp when rect_ was worked out
+    Rect rect_;
 };
 
 }  // namespace sw

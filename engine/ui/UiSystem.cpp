@@ -61,8 +61,8 @@ UiRect PreserveAspect(UiRect r, glm::ivec2 spriteSize) {
 
 // Nine-slice: corners keep their size, edges and centre stretch. A horizontal or
 // vertical fill clips the pieces (with their uvs) instead of asking the renderer to.
-void DrawSliced(Renderer& renderer, const UiRect& r, glm::vec4 spriteBorder, float scale, glm::ivec2 texSize,
-                TextureHandle tex, const glm::vec4& colour, const UiFill& fill) {
+void Sliced(std::vector<FrameQueue::UiQuad>& out, const UiRect& r, glm::vec4 spriteBorder, float scale,
+            glm::ivec2 texSize, TextureHandle tex, const glm::vec4& colour, const UiFill& fill) {
     // spriteBorder: left, bottom, right, top in sprite pixels; on screen each is `scale`
     // pixels, shrunk when the rect is smaller than two borders.
     const glm::vec4 border = spriteBorder * scale;
@@ -97,7 +97,7 @@ void DrawSliced(Renderer& renderer, const UiRect& r, glm::vec4 spriteBorder, flo
                 const float h = ys[j + 1] - ys[j];
                 return vs[j] + (vs[j + 1] - vs[j]) * (h > 0 ? (y - ys[j]) / h : 0.0f);
             };
-            renderer.DrawUiRect(UiRect{x0, y0, x1 - x0, y1 - y0}, colour, tex, {u(x0), v(y0), u(x1), v(y1)});
+            out.push_back({UiRect{x0, y0, x1 - x0, y1 - y0}, {u(x0), v(y0), u(x1), v(y1)}, colour, tex, UiFill{}, false});
         }
 }
 
@@ -216,14 +216,18 @@ bool UiSystem::NoteChangedCanvases(World& world) {
 void UiSystem::Layout(World& world) {
     world_ = &world;
     const bool all = NoteChangedCanvases(world);
+    if (all) world.NoteRectResize();
     bool any = false;
     for (Canvas* c : SortedCanvases()) {
         Canvas::LayoutState& s = c->layout_;
-        if (!all && !s.changed && OverlaySize(*c) == s.size) continue;
+        const glm::vec2 size = OverlaySize(*c);
+        // The canvas's root rect is as large as the canvas.
+        if (size != s.size) world.NoteRectResize();
+        if (!all && !s.changed && size == s.size) continue;
         c->UpdateTransform();
         LayoutTree(c->transform());
         s.changed = false;
-        s.size = OverlaySize(*c);
+        s.size = size;
         ++s.count;
         any = true;
     }
@@ -239,6 +243,7 @@ const std::vector<UiSystem::Drawn>& UiSystem::DrawList(World& world) {
     if (stamp == drawnStamp_ && drawnCanvases_ == canvases) return drawn_;
     drawnStamp_ = stamp;
     drawnCanvases_ = canvases;
+    ++drawnVersion_;
     drawn_.clear();
     for (Canvas* c : canvases) {
         ForEachGraphic(c->transform(), [&](Graphic& g) {
@@ -357,67 +362,144 @@ const RenderSystem::LoadedTexture* UiSystem::TextureFor(const SpriteAsset& sprit
     return t.failed ? nullptr : &t;
 }
 
-void UiSystem::DrawImage(UiImage& img, RectTransform* rt, World& world, Renderer& renderer, float screenHeight) {
-    const glm::vec4 colour = img.drawColor();
-    if (!rt || colour.a <= 0.0f) return;
-    UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
-    const UiFill fill = FillOf(img);
-    if (fill.mode != FillMode::None && fill.amount <= 0.0f) return;
-    const RenderSystem::LoadedTexture* tex = img.sprite ? TextureFor(*img.sprite, world) : nullptr;
+bool UiSystem::Refresh(const Drawn& d, bool overlay, float screenHeight, World& world, Renderer& renderer) {
+    Graphic& g = *d.graphic;
+    Graphic::Drawing& k = g.drawing_;
+    const glm::vec4 colour = g.drawColor();
+    const uint32_t stamp = g.transform().worldStamp();
+    const bool hasRect = d.rect != nullptr;
+    const Rect rect = hasRect ? d.rect->rect() : Rect{};
+    bool same = k.made && k.overlay == overlay && k.worldStamp == stamp && k.hasRect == hasRect && k.rect == rect &&
+                k.colour == colour && (!overlay || k.screenHeight == screenHeight);
+    const SpriteAsset* sprite = nullptr;
+    UiFill fill;
+    if (d.image) {
+        const UiImage& img = *d.image;
+        sprite = img.sprite.Get();
+        fill = FillOf(img);
+        same = same && k.spriteId == img.sprite.Id() && k.sprite == sprite && k.fill.mode == fill.mode &&
+               k.fill.amount == fill.amount && k.fill.origin == fill.origin && k.preserveAspect == img.preserveAspect &&
+               (!sprite || k.sliceBorder == sprite->sliceBorder) && (k.texture.IsEmpty() || renderer.IsValid(k.texture));
+    } else if (d.text) {
+        const Text& t = *d.text;
+        same = same && k.fontSize == t.fontSize && k.alignment == int(t.alignment) && k.text == t.text;
+    }
+    if (same) return false;
+
+    k.made = true;
+    k.overlay = overlay;
+    k.worldStamp = stamp;
+    k.hasRect = hasRect;
+    k.rect = rect;
+    k.colour = colour;
+    k.screenHeight = screenHeight;
+    k.quads.clear();
+    k.glyphs.clear();
+    k.inWorld = false;
+    k.texture = {};
+    if (d.image) {
+        k.spriteId = d.image->sprite.Id();
+        k.sprite = sprite;
+        k.sliceBorder = sprite ? sprite->sliceBorder : glm::vec4(0.0f);
+        k.fill = fill;
+        k.preserveAspect = d.image->preserveAspect;
+        if (hasRect && colour.a > 0.0f)
+            overlay ? MakeImage(*d.image, *d.rect, k, world) : MakeWorldImage(*d.image, k, world);
+    } else if (d.text) {
+        k.text = d.text->text;
+        k.fontSize = d.text->fontSize;
+        k.alignment = int(d.text->alignment);
+        if (hasRect && colour.a > 0.0f && !k.text.empty())
+            overlay ? MakeText(*d.text, *d.rect, k, renderer) : MakeWorldText(*d.text, k, renderer);
+    }
+    return true;
+}
+
+void UiSystem::MakeImage(UiImage& img, RectTransform& rt, Graphic::Drawing& k, World& world) {
+    UiRect r = ScreenRect(rt.GetWorldCorners(), k.screenHeight);
+    if (k.fill.mode != FillMode::None && k.fill.amount <= 0.0f) return;
+    const RenderSystem::LoadedTexture* tex = k.sprite ? TextureFor(*k.sprite, world) : nullptr;
+    if (tex) k.texture = tex->texture;
     if (tex && img.preserveAspect) r = PreserveAspect(r, tex->size);
-    if (tex && img.sprite->sliced() && fill.mode != FillMode::Radial) {
-        const Rect local = rt->rect();
-        const float scale = local.width > 0.0f ? r.width / local.width : 1.0f;
-        DrawSliced(renderer, r, img.sprite->sliceBorder, scale, tex->size, tex->texture, colour, fill);
+    if (tex && k.sprite->sliced() && k.fill.mode != FillMode::Radial) {
+        const float scale = k.rect.width > 0.0f ? r.width / k.rect.width : 1.0f;
+        Sliced(k.quads, r, k.sprite->sliceBorder, scale, tex->size, tex->texture, k.colour, k.fill);
         return;
     }
-    renderer.DrawUiRect(r, colour, tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, fill);
+    k.quads.push_back({r, {0, 0, 1, 1}, k.colour, k.texture, k.fill, false});
 }
 
-void UiSystem::DrawText(Text& text, RectTransform* rt, Renderer& renderer, float screenHeight) {
-    const glm::vec4 colour = text.drawColor();
-    if (!rt || text.text.empty() || colour.a <= 0.0f) return;
-    const UiRect r = ScreenRect(rt->GetWorldCorners(), screenHeight);
+void UiSystem::MakeText(Text& text, RectTransform& rt, Graphic::Drawing& k, Renderer& renderer) {
+    const UiRect r = ScreenRect(rt.GetWorldCorners(), k.screenHeight);
     const float scale = std::abs(text.transform().lossyScale().y);
     // TextAnchor and TextAlign list the nine placements in the same order.
-    renderer.DrawUiText(text.text, r, text.fontSize * scale, colour, static_cast<TextAlign>(text.alignment));
+    renderer.LayoutUiText(k.text, r, k.fontSize * scale, k.colour, static_cast<TextAlign>(k.alignment), k.quads);
 }
 
-void UiSystem::DrawWorldImage(UiImage& img, RectTransform* rt, World& world, Renderer& renderer) {
-    const glm::vec4 colour = img.drawColor();
-    if (!rt || colour.a <= 0.0f) return;
-    const Rect r = rt->rect();
-    const RenderSystem::LoadedTexture* tex = img.sprite ? TextureFor(*img.sprite, world) : nullptr;
-    const glm::mat4 m = glm::translate(img.transform().localToWorldMatrix(), glm::vec3(r.center(), 0.0f));
-    renderer.DrawWorldSprite(tex ? tex->texture : TextureHandle{}, {0, 0, 1, 1}, m, r.size(), colour, FillOf(img));
+void UiSystem::MakeWorldImage(UiImage& img, Graphic::Drawing& k, World& world) {
+    const RenderSystem::LoadedTexture* tex = k.sprite ? TextureFor(*k.sprite, world) : nullptr;
+    if (tex) k.texture = tex->texture;
+    k.spriteWorld = glm::translate(img.transform().localToWorldMatrix(), glm::vec3(k.rect.center(), 0.0f));
+    k.spriteSize = k.rect.size();
+    k.inWorld = true;
 }
 
-void UiSystem::DrawWorldText(Text& text, RectTransform* rt, Renderer& renderer) {
-    const glm::vec4 colour = text.drawColor();
-    if (!rt || text.text.empty() || colour.a <= 0.0f) return;
-    const Rect r = rt->rect();
-    const int i = static_cast<int>(text.alignment);
-    const float width = renderer.MeasureText(text.text, text.fontSize).x;
-    const float em = text.fontSize;
+void UiSystem::MakeWorldText(Text& text, Graphic::Drawing& k, Renderer& renderer) {
+    const Rect& r = k.rect;
+    const int i = k.alignment;
+    const float width = renderer.MeasureText(k.text, k.fontSize).x;
+    const float em = k.fontSize;
     glm::vec2 at;
     at.x = i % 3 == 0 ? r.x + width * 0.5f : i % 3 == 1 ? r.center().x : r.x + r.width - width * 0.5f;
     at.y = i / 3 == 0 ? r.y + r.height - em * 0.5f : i / 3 == 1 ? r.center().y : r.y + em * 0.5f;
     const Transform& t = text.transform();
-    renderer.DrawWorldText(text.text, t.TransformPoint({at, 0.0f}), t.rotation(), em * std::abs(t.lossyScale().y),
-                           colour);
+    k.textPosition = t.TransformPoint({at, 0.0f});
+    k.textRotation = t.rotation();
+    renderer.LayoutWorldText(k.text, em * std::abs(t.lossyScale().y), k.glyphs);
+    k.inWorld = !k.glyphs.empty();
+}
+
+void UiSystem::ForgetDrawings() {
+    if (!world_) return;
+    for (const Drawn& d : DrawList(*world_)) d.graphic->drawing_.made = false;
+    submittedTo_ = nullptr;
 }
 
 void UiSystem::Submit(World& world, Renderer& renderer) {
     Layout(world);
     const float screenHeight = ScreenSize(world).y;
-    for (const Drawn& d : DrawList(world)) {
-        if (!d.graphic->isActiveAndEnabled()) continue;
+    const std::vector<Drawn>& list = DrawList(world);
+    // The screen-space quads the renderer keeps are handed over again only when one of
+    // them changed, or the list of what is drawn did.
+    bool screenChanged = submittedVersion_ != drawnVersion_ || submittedTo_ != &renderer;
+    submittedVersion_ = drawnVersion_;
+    submittedTo_ = &renderer;
+    drawWork_ = {};
+    for (const Drawn& d : list) {
+        Graphic& g = *d.graphic;
+        Graphic::Drawing& k = g.drawing_;
         const bool overlay = d.canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+        const bool shown = g.isActiveAndEnabled();
+        if (shown != k.shown) screenChanged = screenChanged || overlay || k.overlay;
+        k.shown = shown;
+        if (!shown) continue;
+        if (Refresh(d, overlay, screenHeight, world, renderer)) {
+            ++drawWork_.remade;
+            if (overlay) screenChanged = true;
+        }
+        if (!k.inWorld) continue;
         if (d.image)
-            overlay ? DrawImage(*d.image, d.rect, world, renderer, screenHeight) : DrawWorldImage(*d.image, d.rect, world, renderer);
-        else if (d.text)
-            overlay ? DrawText(*d.text, d.rect, renderer, screenHeight) : DrawWorldText(*d.text, d.rect, renderer);
+            renderer.DrawWorldSprite(k.texture, {0, 0, 1, 1}, k.spriteWorld, k.spriteSize, k.colour, k.fill);
+        else
+            renderer.DrawWorldGlyphs(k.glyphs, k.textPosition, k.textRotation, false, k.colour);
     }
+    if (!screenChanged) return;
+    screenQuads_.clear();
+    for (const Drawn& d : list)
+        if (const Graphic::Drawing& k = d.graphic->drawing_; k.shown && k.overlay)
+            screenQuads_.insert(screenQuads_.end(), k.quads.begin(), k.quads.end());
+    renderer.SetUiQuads(screenQuads_);
+    drawWork_.quadsSet = true;
 }
 
 void InstallUi(World& world) {

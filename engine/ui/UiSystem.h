@@ -11,6 +11,11 @@
 // world notes where), the canvas's size, or the sprite of a child that a layout group
 // sizes; a new screen size lays out every canvas. What is drawn and hit is a list kept
 // until the world's UI elements stamp moves.
+//
+// Each graphic keeps what it drew (screen quads with text laid out, or its world sprite or
+// world text) and the inputs that made it; a frame compares the inputs and makes again
+// only what differs, and hands the renderer its screen-space quads only when one of them
+// changed, so a UI at rest costs a few comparisons per graphic.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandler.h"
 
 namespace sw {
@@ -44,6 +50,16 @@ public:
     void RemoveFitter(AspectRatioFitter& f);
     // Layout passes that did work (tests and benchmarks).
     uint64_t layoutCount() const { return layoutCount_; }
+    // What the last Submit did: graphics whose drawing was made again, and whether the
+    // screen-space quads were handed to the renderer anew.
+    struct DrawWork {
+        uint32_t remade = 0;
+        bool quadsSet = false;
+    };
+    const DrawWork& LastDrawWork() const { return drawWork_; }
+    // Drops every kept drawing, so the next frame makes each one afresh (tests compare a
+    // kept frame with a fresh one).
+    void ForgetDrawings();
 
     // The routed finger (the one finger the UI follows) in UI pixels, origin bottom left:
     // where it is, or where it was last seen. Code that follows the finger reads it here,
@@ -93,10 +109,13 @@ private:
     const RenderSystem::LoadedTexture* TextureFor(const SpriteAsset& sprite, World& world);
     // UiScreenSize, with the input looked up once.
     glm::vec2 ScreenSize(World& world) const;
-    void DrawImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer, float screenHeight);
-    void DrawText(Text& text, RectTransform* rt, Renderer& renderer, float screenHeight);
-    void DrawWorldImage(UiImage& image, RectTransform* rt, World& world, Renderer& renderer);
-    void DrawWorldText(Text& text, RectTransform* rt, Renderer& renderer);
+    // Compares a graphic's inputs with those of its kept drawing and makes the drawing
+    // again when one differs; true when it did.
+    bool Refresh(const Drawn& d, bool overlay, float screenHeight, World& world, Renderer& renderer);
+    void MakeImage(UiImage& image, RectTransform& rt, Graphic::Drawing& k, World& world);
+    void MakeText(Text& text, RectTransform& rt, Graphic::Drawing& k, Renderer& renderer);
+    void MakeWorldImage(UiImage& image, Graphic::Drawing& k, World& world);
+    void MakeWorldText(Text& text, Graphic::Drawing& k, Renderer& renderer);
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Canvas*> sorted_;
@@ -109,6 +128,11 @@ private:
     std::vector<Drawn> drawn_;
     std::vector<Canvas*> drawnCanvases_;
     uint64_t drawnStamp_ = 0;
+    uint64_t drawnVersion_ = 0;                 // rises with every rebuild of drawn_
+    uint64_t submittedVersion_ = ~uint64_t(0);  // drawn_ as last submitted
+    const Renderer* submittedTo_ = nullptr;
+    std::vector<FrameQueue::UiQuad> screenQuads_;
+    DrawWork drawWork_;
     std::vector<ObjectId> noted_;  // the world's layout changes, taken each pass
     glm::vec2 laidOutScreen_{-1.0f};
     uint64_t layoutCount_ = 0;

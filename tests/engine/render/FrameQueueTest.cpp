@@ -76,23 +76,34 @@ TEST(FrameQueue, UiQuadsOfOneTextureJoinUnlessSomethingBetweenCoversThem) {
     };
     ResourcePool<MeshInfo, MeshHandle> meshes;
     ResourcePool<MaterialDesc, MaterialHandle> materials;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FrameQueue q;
-        q.Begin({});
-        std::string names;
-        for (const Quad& quad : c.quads) {
-            FrameQueue::UiQuad u;
-            u.rect = quad.rect;
-            u.texture = quad.texture;
-            u.text = quad.text;
-            u.colour.r = float(names.size());
-            names += quad.name;
-            q.ui.push_back(u);
+    for (const Case& c : cases)
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (kept ? ", kept across frames" : ", for one frame"));
+            FrameQueue q;
+            q.Begin({});
+            std::string names;
+            std::vector<FrameQueue::UiQuad> quads;
+            for (const Quad& quad : c.quads) {
+                FrameQueue::UiQuad u;
+                u.rect = quad.rect;
+                u.texture = quad.texture;
+                u.text = quad.text;
+                u.colour.r = float(names.size());
+                names += quad.name;
+                quads.push_back(u);
+            }
+            if (kept)
+                q.SetKeptUi(quads);
+            else
+                q.frameUi = quads;
+            q.Finish(meshes, materials);
+            EXPECT_EQ(Order(q.ui, names), c.drawn);
+            // The next frame draws the kept quads again, untouched, and drops the frame's own.
+            q.Begin({});
+            q.Finish(meshes, materials);
+            EXPECT_EQ(q.uiChanged, !kept);
+            EXPECT_EQ(Order(q.ui, names), kept ? c.drawn : "");
         }
-        q.Finish(meshes, materials);
-        EXPECT_EQ(Order(q.ui, names), c.drawn);
-    }
 }
 
 // World panels are grouped by where they fall on screen: two panels apart draw their

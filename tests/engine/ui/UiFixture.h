@@ -23,6 +23,8 @@ class RecordingRenderer final : public Renderer {
 public:
     std::vector<FrameQueue::UiQuad> ui;
     std::vector<FrameQueue::WorldSprite> worldSprites;
+    std::vector<FrameQueue::WorldText> worldTexts;
+    std::vector<GlyphQuad> worldGlyphs;
     bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
 
 private:
@@ -33,6 +35,8 @@ private:
     void Render(const FrameQueue& q, RenderStats&) override {
         ui = q.ui;
         worldSprites = q.worldSprites;
+        worldTexts = q.worldTexts;
+        worldGlyphs = q.worldGlyphs;
     }
 };
 
