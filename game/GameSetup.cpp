@@ -49,6 +49,7 @@
 #include "game/presentation/GroundMat.h"
 #include "game/presentation/Inventory.h"
 #include "game/presentation/MaterialOffset.h"
+#include "game/presentation/PanelFader.h"
 #include "game/presentation/PanelScaler.h"
 #include "game/presentation/ParticleActivator.h"
 #include "game/presentation/ParticlePool.h"
@@ -121,6 +122,7 @@ void RegisterGameTypes() {
     r.Ensure<ParticlePool>();
     r.Ensure<ParticleActivator>();
     r.Ensure<PanelScaler>();
+    r.Ensure<PanelFader>();
     r.Ensure<MaterialOffset>();
     r.Ensure<GroundMat>();
     r.Ensure<ButtonPack>();

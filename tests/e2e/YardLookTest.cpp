@@ -367,6 +367,47 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
     EXPECT_LT(panelBottom, hatTop) << "the panel covers the character's head";
 }
 
+// Walking up to the gift factory's area from its far side, the player passes behind the
+// area's panel: the panel fades so the character shows through it, and comes back at full
+// strength once the player stands in the area in front of it.
+TEST_F(YardLook, APanelFadesWhileItStandsBetweenTheCameraAndThePlayer) {
+    Finger finger{{{8, -2}}};  // past the far edge of the area centred on (8, -6)
+    long arrived = -1;
+    float behindAlpha = 1, frontAlpha = 0;
+    glm::vec2 chest{0};
+    // The panel's white plate.
+    auto backOf = [](sw::World& w) -> sw::Graphic* {
+        sw::GameObject* back = w.Find("Buildings/GiftFactoryArea/Panel/Back");
+        return back ? back->GetComponent<sw::UiImage>() : nullptr;
+    };
+    const bool ran = Run(260, [&](sw::World& w, long f) {
+        finger.Step(w);
+        if (finger.arrived && arrived < 0) arrived = f;
+        if (arrived > 0 && f == arrived + 30) {
+            Take(w, "behind_panel");
+            sw::Graphic* back = backOf(w);
+            ASSERT_NE(back, nullptr);
+            behindAlpha = back->tint().a;
+            const glm::vec3 at = PlayerController::Instance->transform().position();
+            chest = OnScreen(w, at + glm::vec3(0, 2.0f, 0));
+            finger = Finger{{{8, -6}}};  // into the middle of the area
+        }
+        if (f == 259) {
+            Take(w, "in_front_of_panel");
+            if (sw::Graphic* back = backOf(w)) frontAlpha = back->tint().a;
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    ASSERT_GT(arrived, 0) << "the walk did not reach the far side";
+    ASSERT_TRUE(finger.arrived) << "the walk did not come back into the area";
+    EXPECT_LT(behindAlpha, 0.5f);
+    const Shot& behind = shots_["behind_panel"];
+    const glm::vec3 c = behind.At(chest);
+    EXPECT_LT(std::min({c.r, c.g, c.b}), 0.7f) << "the character shows through the panel";
+    EXPECT_FALSE(behind.IsSnow(chest));
+    EXPECT_EQ(frontAlpha, 1.0f) << "the panel is at full strength over the player standing in the area";
+}
+
 // A tap on the gear opens the settings column; its switches then show below the gear.
 TEST_F(YardLook, ATapOnTheGearOpensTheSettings) {
     glm::vec2 sfx{0};

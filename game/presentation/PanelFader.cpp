@@ -1,0 +1,93 @@
+#include "game/presentation/PanelFader.h"
+
+#include <algorithm>
+
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/items/PlayerController.h"
+
+SW_DEFINE_TYPE(PanelFader)
+
+void PanelFader::Describe(sw::Schema<PanelFader>& s) {
+    s.Field("FadedAlpha", &PanelFader::FadedAlpha)
+        .Field("FadeTime", &PanelFader::FadeTime)
+        .Field("TargetHeight", &PanelFader::TargetHeight)
+        .Field("TargetRadius", &PanelFader::TargetRadius);
+}
+
+void PanelFader::Start() {
+    if (PlayerController* p = PlayerController::Instance.Get()) Target = &p->transform();
+}
+
+namespace {
+// A box on screen (pixels) round points given with their distance in front of the
+// camera, and the mean of those distances.
+struct ScreenBox {
+    glm::vec2 lo{1e30f}, hi{-1e30f};
+    float depth = 0.0f;
+    int points = 0;
+    bool behind = false;
+    void Add(const glm::vec3& s) {
+        if (s.z <= 0.0f) behind = true;
+        lo = glm::min(lo, glm::vec2(s));
+        hi = glm::max(hi, glm::vec2(s));
+        depth += (s.z - depth) / float(++points);
+    }
+    bool Overlaps(const ScreenBox& o) const {
+        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+    }
+};
+}  // namespace
+
+bool PanelFader::CoversTarget() {
+    const sw::Transform* target = Target.Get();
+    sw::Camera* camera = sw::Camera::main(world());
+    auto* rect = gameObject().GetComponent<sw::RectTransform>();
+    if (!target || !camera || !rect) return false;
+    const glm::ivec2 screen(sw::UiScreenSize(world()));
+    auto project = [&](const glm::vec3& p) { return camera->WorldToScreenPoint(p, screen.x, screen.y); };
+
+    ScreenBox player;
+    const glm::vec3 foot = target->position();
+    const glm::vec3 across = camera->transform().right() * TargetRadius;
+    for (const glm::vec3& p : {foot - across, foot + across, foot + glm::vec3(0, TargetHeight, 0) - across,
+                               foot + glm::vec3(0, TargetHeight, 0) + across})
+        player.Add(project(p));
+    ScreenBox panel;
+    for (const glm::vec3& c : rect->GetWorldCorners()) panel.Add(project(c));
+    if (player.behind || panel.behind) return false;
+    // A panel whose middle is behind the player's is hidden by the player where they
+    // overlap, and covers nothing.
+    return panel.depth < player.depth && panel.Overlaps(player);
+}
+
+void PanelFader::LateUpdate() {
+    const float goal = CoversTarget() ? FadedAlpha : 1.0f;
+    const float step = FadeTime > 0.0f ? world().clock().deltaTime / FadeTime : 1.0f;
+    const float before = alpha_;
+    alpha_ = goal < alpha_ ? std::max(goal, alpha_ - step) : std::min(goal, alpha_ + step);
+    // While faded, tabs that the panel gains are faded with it.
+    if (alpha_ != before || alpha_ < 1.0f) Apply(alpha_);
+}
+
+void PanelFader::OnDisable() {
+    // A panel shown again starts at full strength, and no pooled tab stays faded.
+    if (alpha_ < 1.0f || !tinted_.empty()) Apply(1.0f);
+    alpha_ = 1.0f;
+}
+
+void PanelFader::Apply(float alpha) {
+    scratch_.clear();
+    gameObject().GetComponentsInChildren(scratch_, true);
+    // A graphic that left the panel (a tab back in its pool) gets its full strength back.
+    for (const sw::Ref<sw::Graphic>& was : tinted_)
+        if (sw::Graphic* g = was.Get(); g && std::find(scratch_.begin(), scratch_.end(), g) == scratch_.end())
+            g->SetTint(glm::vec4(1.0f));
+    tinted_.clear();
+    for (sw::Graphic* g : scratch_) {
+        g->SetTint(glm::vec4(1.0f, 1.0f, 1.0f, alpha));
+        if (alpha < 1.0f) tinted_.push_back(g);
+    }
+}
