@@ -51,6 +51,7 @@
 #include "game/presentation/MaterialOffset.h"
 #include "game/presentation/PanelFader.h"
 #include "game/presentation/PanelScaler.h"
+#include "game/presentation/PowerLabel.h"
 #include "game/presentation/ParticleActivator.h"
 #include "game/presentation/ParticlePool.h"
 #include "game/presentation/SplashManager.h"
@@ -123,6 +124,7 @@ void RegisterGameTypes() {
     r.Ensure<ParticleActivator>();
     r.Ensure<PanelScaler>();
     r.Ensure<PanelFader>();
+    r.Ensure<PowerLabel>();
     r.Ensure<MaterialOffset>();
     r.Ensure<GroundMat>();
     r.Ensure<ButtonPack>();

@@ -8,7 +8,10 @@
 #include "engine/physics/Collider.h"
 #include "game/core/LevelLoad.h"
 #include "game/items/Carrier.h"
+#include "engine/render/WorldText.h"
+#include "game/presentation/PowerLabel.h"
 #include "game/production/Agent.h"
+#include "game/production/PowerSource.h"
 #include "game/production/FoodPlant.h"
 #include "game/production/ProgressBar.h"
 
@@ -92,6 +95,29 @@ TEST_F(Workers, WorkDrainsEnergyJoinsTheQueueOnceAndTiresAtZero) {
     ASSERT_TRUE(Agent::HasHungryAgent());
     EXPECT_EQ(Agent::GetHungryAgent(), a);
     EXPECT_FALSE(Agent::HasHungryAgent()) << "queued once only";
+}
+
+// The name over a power source and its worker's bar share one spot: the name gives way
+// while the bar shows and comes back once the worker is fed above the bar's threshold.
+TEST_F(Workers, ThePowerSourcesNameGivesWayToItsWorkersBar) {
+    auto* source = world->CreateObject("Source")->AddComponent<PowerSource>();
+    sw::GameObject* name = world->CreateObject("Name", &source->transform());
+    auto* text = name->AddComponent<sw::WorldText>();
+    name->AddComponent<PowerLabel>()->Source = source;
+    Frames(2);
+    EXPECT_TRUE(text->enabled()) << "a source with no worker yet";
+    Agent* a = MakeWorker();
+    source->CurrentAgent = a;
+    a->SetWorkMode();
+    Frames(295);
+    EXPECT_TRUE(text->enabled()) << "the worker is above its threshold, its bar hidden";
+    Frames(10);
+    ASSERT_TRUE(a->EnergyBar->gameObject().activeSelf());
+    EXPECT_FALSE(text->enabled()) << "the bar shows in the name's spot";
+    a->CurrentEnergy = a->MaxEnergy;
+    Frames(1);
+    ASSERT_FALSE(a->EnergyBar->gameObject().activeSelf());
+    EXPECT_TRUE(text->enabled());
 }
 
 TEST_F(Workers, AStandingCarrierFeedsWhatIsNeededOneItemPerFetchRate) {
