@@ -14,7 +14,8 @@ void PanelFader::Describe(sw::Schema<PanelFader>& s) {
     s.Field("FadedAlpha", &PanelFader::FadedAlpha)
         .Field("FadeTime", &PanelFader::FadeTime)
         .Field("TargetHeight", &PanelFader::TargetHeight)
-        .Field("TargetRadius", &PanelFader::TargetRadius);
+        .Field("TargetRadius", &PanelFader::TargetRadius)
+        .Field("CoverFraction", &PanelFader::CoverFraction);
 }
 
 void PanelFader::Start() {
@@ -35,8 +36,11 @@ struct ScreenBox {
         hi = glm::max(hi, glm::vec2(s));
         depth += (s.z - depth) / float(++points);
     }
-    bool Overlaps(const ScreenBox& o) const {
-        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+    float Area() const { return std::max(0.0f, hi.x - lo.x) * std::max(0.0f, hi.y - lo.y); }
+    // The area of this box that `o` covers.
+    float Covered(const ScreenBox& o) const {
+        const glm::vec2 a = glm::max(lo, o.lo), b = glm::min(hi, o.hi);
+        return std::max(0.0f, b.x - a.x) * std::max(0.0f, b.y - a.y);
     }
 };
 }  // namespace
@@ -60,7 +64,8 @@ bool PanelFader::CoversTarget() {
     if (player.behind || panel.behind) return false;
     // A panel whose middle is behind the player's is hidden by the player where they
     // overlap, and covers nothing.
-    return panel.depth < player.depth && panel.Overlaps(player);
+    const float covered = player.Covered(panel);
+    return panel.depth < player.depth && covered > 0.0f && covered >= CoverFraction * player.Area();
 }
 
 void PanelFader::LateUpdate() {

@@ -25,12 +25,15 @@ public:
     // (half width) standing on the player's position.
     float TargetHeight = 4.6f;
     float TargetRadius = 1.0f;
+    // The share of that column, on screen, the panel must cover before it fades: a panel
+    // that only grazes the top of the hat stays readable.
+    float CoverFraction = 0.15f;
     // The player's transform, found at the first frame.
     sw::Ref<sw::Transform> Target;
 
     float alpha() const { return alpha_; }
     // True when, seen from the main camera, the panel lies in front of the player and
-    // its rectangle overlaps the player's column on screen.
+    // its rectangle covers at least CoverFraction of the player's column on screen.
     bool CoversTarget();
 
     void Start() override;
