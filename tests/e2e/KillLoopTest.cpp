@@ -54,10 +54,13 @@ pid_t StartGame(const fs::path& data, unsigned seed, long frames = -1) {
     return pid;
 }
 
+// Opened for writing, as the game's next start opens it: a game killed while it made the
+// file can leave a hot rollback journal, which only a writer may roll back (a read-only
+// connection reports the file as unreadable though the next start reads it whole).
 std::string IntegrityCheck(const fs::path& file) {
     sqlite3* db = nullptr;
     std::string out = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
