@@ -130,6 +130,10 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
 
     changedInstances.clear();
     shadowsChanged = outlinesChanged = false;
+    dirtyInstances_.clear();
+    dirtyShadows_.clear();
+    dirtyOutlines_.clear();
+    shadowsRelaid_ = false;
     work_ = {};
     // Draws submitted for one frame are sorted in with the retained ones, so a frame with
     // any (or the first frame after) sorts everything. Draws added or removed alone are
@@ -143,6 +147,7 @@ void FrameQueue::Finish(const ResourcePool<MeshInfo, MeshHandle>& meshes,
         Sort(meshes, materials);
     }
     hadImmediate_ = immediate;
+    Cull(meshes);
     GroupByTexture();
 }
 
@@ -331,11 +336,13 @@ bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                 relayShadows = true;  // a blob appears or goes: the later ones shift
             } else if (shown) {
                 shadows[r->shadow] = r->shadowData;
+                dirtyShadows_.push_back(r->shadow);
                 shadowsChanged = true;
             }
         }
         if (d.flags.outline.enabled) {
             outlines[r->outline].world = OutlineOf(info, d.world, d.flags.outline.width);
+            dirtyOutlines_.push_back(r->outline);
             outlinesChanged = true;
         }
     }
@@ -351,7 +358,7 @@ bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
             r->shadow = uint32_t(shadows.size());
             shadows.push_back(r->shadowData);
         }
-        shadowsChanged = true;
+        shadowsChanged = shadowsRelaid_ = true;
     }
 
     // The moved instances as spans, neighbours joined.
@@ -363,6 +370,67 @@ bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
             changedInstances.push_back({i, 1});
     }
     return true;
+}
+
+bool FrameQueue::ViewStillCovered() const {
+    // Turning or a new lens changes the frustum's shape; a move inside the margin leaves
+    // the view inside the frustum that was culled with.
+    const FrameView& a = view;
+    const FrameView& b = culledFrom_;
+    if (!culled_ || a.cameraRotation != b.cameraRotation || a.fieldOfViewDegrees != b.fieldOfViewDegrees ||
+        a.nearPlane != b.nearPlane || a.farPlane != b.farPlane || a.mirrorX != b.mirrorX ||
+        a.viewportWidth != b.viewportWidth || a.viewportHeight != b.viewportHeight)
+        return false;
+    const float moved = glm::length(a.cameraPosition - b.cameraPosition);
+    return moved == 0.0f || moved < cullMargin_;
+}
+
+void FrameQueue::Cull(const ResourcePool<MeshInfo, MeshHandle>& meshes) {
+    drawnInstances_.BeginFrame();
+    drawnOutlines_.BeginFrame();
+    drawnShadows_.BeginFrame();
+    // A mesh gone since its draw was laid out is never culled away: its draw is not made.
+    constexpr WorldBox kEverywhere{glm::vec3(0.0f), glm::vec3(1e30f)};
+    auto meshBox = [&](MeshHandle mesh, const glm::mat4& world) {
+        const MeshInfo* info = meshes.Get(mesh);
+        return info ? TransformBox(info->boundsMin, info->boundsMax, world) : kEverywhere;
+    };
+    auto instanceBox = [&](uint32_t i, uint32_t g) { return meshBox(batches[g].mesh, instances[i]); };
+    auto outlineBox = [&](uint32_t i, uint32_t g) { return meshBox(outlineBatches[g].mesh, outlines[i].world); };
+    // A blob lies flat on the ground, spanned by its two half-axes.
+    auto shadowBox = [&](uint32_t i, uint32_t) {
+        const Shadow& s = shadows[i];
+        return WorldBox{{s.x, 0.0f, s.z}, {std::abs(s.ax) + std::abs(s.bx), 0.0f, std::abs(s.az) + std::abs(s.bz)}};
+    };
+    const Span allShadows{0, uint32_t(shadows.size())};
+
+    if (work_.rebuilt || !ViewStillCovered()) {
+        culled_ = true;
+        culledFrom_ = view;
+        cullFrustum_ = Frustum::Of(view.ProjectionMatrix() * view.ViewMatrix(), cullMargin_);
+        batchSpans_.clear();
+        for (const MeshBatch& b : batches) batchSpans_.push_back({b.firstInstance, b.count});
+        outlineSpans_.clear();
+        for (const OutlineBatch& b : outlineBatches) outlineSpans_.push_back({b.first, b.count});
+        drawnInstances_.Retest(instances, batchSpans_, cullFrustum_, instanceBox);
+        drawnOutlines_.Retest(outlines, outlineSpans_, cullFrustum_, outlineBox);
+        drawnShadows_.Retest(shadows, {&allShadows, 1}, cullFrustum_, shadowBox);
+    } else {
+        // Only what moved is tested; the rest stands where it was tested.
+        drawnInstances_.Update(instances, batchSpans_, dirtyInstances_, cullFrustum_, instanceBox);
+        drawnOutlines_.Update(outlines, outlineSpans_, dirtyOutlines_, cullFrustum_, outlineBox);
+        if (shadowsRelaid_)
+            drawnShadows_.Retest(shadows, {&allShadows, 1}, cullFrustum_, shadowBox);
+        else
+            drawnShadows_.Update(shadows, {&allShadows, 1}, dirtyShadows_, cullFrustum_, shadowBox);
+    }
+    work_.tested = drawnInstances_.tested + drawnOutlines_.tested + drawnShadows_.tested;
+
+    drawnTriangles = 0;
+    for (const auto& d : drawnInstances_.drawn)
+        if (const MeshInfo* m = meshes.Get(batches[d.group].mesh)) drawnTriangles += m->triangles * int(d.count);
+    for (const auto& d : drawnOutlines_.drawn)
+        if (const MeshInfo* m = meshes.Get(outlineBatches[d.group].mesh)) drawnTriangles += m->triangles * int(d.count);
 }
 
 namespace {

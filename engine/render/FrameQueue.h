@@ -9,7 +9,9 @@
 // frame until changed or removed. The sorted order, batches, instance matrices, shadows
 // and outlines of the retained draws are kept across frames: a frame re-sorts only when
 // the set of draws or a sort key changed, patches the matrices of draws that only moved,
-// and does nothing for draws that did not change.
+// and does nothing for draws that did not change. What of them lies outside the camera's
+// view is left out of what is drawn (ViewCull.h), the kept arrays staying whole.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/ResourcePool.h"
+#include "engine/render/ViewCull.h"
 
 namespace sw {
 
@@ -91,14 +94,13 @@ public:
     };
 
     // A span of `instances` (or of another output array).
-    struct Span {
-        uint32_t first = 0, count = 0;
-    };
+    using Span = ItemSpan;
     // What the last Finish did with the mesh draws.
     struct Work {
         bool rebuilt = false;  // the output of every draw was laid out again
         uint32_t sorted = 0;   // draws given a sort key and sorted (all, or those just added)
         uint32_t visited = 0;  // draws laid out, or else draws patched in place
+        uint32_t tested = 0;   // instances, outlines and shadows tested against the view
     };
 
     void Begin(const FrameView& view);
@@ -156,6 +158,22 @@ public:
     std::vector<Span> changedInstances;
     bool shadowsChanged = false, outlinesChanged = false;
 
+    // What of the batches, outline batches and blob shadows above lies in view and is
+    // drawn: groups are the indices of `batches` and `outlineBatches`, and the shadows
+    // are one group. Each keeps its compacted copies between frames as `instances` does.
+    const CulledStream<glm::mat4>& DrawnInstances() const { return drawnInstances_; }
+    const CulledStream<OutlineInstance>& DrawnOutlines() const { return drawnOutlines_; }
+    const CulledStream<Shadow>& DrawnShadows() const { return drawnShadows_; }
+    int drawnTriangles = 0;  // of the meshes and outlines drawn
+    // How far (world units) the camera may move before what is in view is tested again;
+    // things this near outside the view are drawn meanwhile. 0: tested whenever it moves.
+    void SetCullMargin(float margin) {
+        cullMargin_ = std::max(margin, 0.0f);
+        culled_ = false;
+    }
+    float cullMargin() const { return cullMargin_; }
+    static constexpr float kDefaultCullMargin = 1.0f;
+
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
     struct Retained {
@@ -195,6 +213,10 @@ private:
     bool Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
                const ResourcePool<MaterialDesc, MaterialHandle>& materials);
     void ClearOutputs();
+    // Works out what of the laid-out arrays is in view: everything tested again after a
+    // layout or once the camera moved past the margin, else only what moved.
+    void Cull(const ResourcePool<MeshInfo, MeshHandle>& meshes);
+    bool ViewStillCovered() const;
 
     ResourcePool<Retained, DrawHandle> retained_;
     std::vector<DrawHandle> moved_;
@@ -205,10 +227,20 @@ private:
     std::vector<uint8_t> builtTransparency_;  // by material slot: 0 unused, 1 opaque, 2 transparent
     std::vector<MaterialHandle> edited_;
     std::vector<uint8_t> editedListed_;      // by material slot
-    std::vector<uint32_t> dirtyInstances_;
+    std::vector<uint32_t> dirtyInstances_, dirtyShadows_, dirtyOutlines_;
+    bool shadowsRelaid_ = false;  // the last Patch laid every shadow out again
     bool rebuild_ = true;
     bool hadImmediate_ = false;  // last frame had draws submitted for it alone
     Work work_;
+
+    CulledStream<glm::mat4> drawnInstances_;
+    CulledStream<OutlineInstance> drawnOutlines_;
+    CulledStream<Shadow> drawnShadows_;
+    std::vector<Span> batchSpans_, outlineSpans_;
+    Frustum cullFrustum_{};
+    FrameView culledFrom_;  // the view the frustum was made from
+    bool culled_ = false;
+    float cullMargin_ = kDefaultCullMargin;
 
     // Moves each UI quad, and each world text and sprite, back to the last group of its
     // texture that no later-drawn item under it separates it from, so that runs of one

@@ -309,6 +309,9 @@ struct GlRenderer::Gl {
     GLuint instanceVbo = 0, outlineVbo = 0, shadowVbo = 0, particleVbo = 0, uiVbo = 0, screenVbo = 0, quadIbo = 0;
     size_t instanceCap = 0, outlineCap = 0, shadowCap = 0, particleCap = 0, uiCap = 0, screenCap = 0;
     size_t quadIndexQuads = 0;
+    // The compacted copies of what is in view of batches, outlines and shadows partly in view.
+    GLuint culledInstanceVbo = 0, culledOutlineVbo = 0, culledShadowVbo = 0;
+    size_t culledInstanceCap = 0, culledOutlineCap = 0, culledShadowCap = 0;
     GLuint white = 0, softDisc = 0, fontTexture = 0;
     int fontRevision = -1;
     int viewportW = 0, viewportH = 0;
@@ -425,6 +428,12 @@ bool GlRenderer::Init() {
     g.quadIbo = buffers[6];
     g.screenVbo = buffers[7];
 
+    GLuint culled[3];
+    glGenBuffers(3, culled);
+    g.culledInstanceVbo = culled[0];
+    g.culledOutlineVbo = culled[1];
+    g.culledShadowVbo = culled[2];
+
     const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
@@ -485,6 +494,8 @@ GlRenderer::~GlRenderer() {
     for (GLuint p : {g.mesh.id, g.outline.id, g.shadow.id, g.particle.id, g.ui.id}) glDeleteProgram(p);
     GLuint buffers[8] = {g.quadVbo, g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo, g.screenVbo};
     glDeleteBuffers(8, buffers);
+    GLuint culled[3] = {g.culledInstanceVbo, g.culledOutlineVbo, g.culledShadowVbo};
+    glDeleteBuffers(3, culled);
     GLuint vaos[4] = {g.shadowVao, g.particleVao, g.uiVao, g.screenVao};
     glDeleteVertexArrays(4, vaos);
     GLuint textures[3] = {g.white, g.softDisc, g.fontTexture};
@@ -589,6 +600,8 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     // ---- Meshes: one instanced call per (mesh, material) batch.
     // Instance matrices stay in their buffer from frame to frame: only what moved is written.
     Patch(g.instanceVbo, g.instanceCap, q.instances, q.changedInstances);
+    const auto& shown = q.DrawnInstances();
+    Patch(g.culledInstanceVbo, g.culledInstanceCap, shown.compacted, shown.changedCompacted);
     glUseProgram(g.mesh.id);
     glUniformMatrix4fv(g.mesh.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(g.mesh.Loc("u_lightDir"), 1, glm::value_ptr(glm::normalize(view.lightDirection)));
@@ -610,7 +623,8 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         }
     };
     auto drawBatches = [&](bool transparent) {
-        for (const FrameQueue::MeshBatch& b : q.batches) {
+        for (const auto& d : shown.drawn) {
+            const FrameQueue::MeshBatch& b = q.batches[d.group];
             if (b.transparent != transparent) continue;
             const MaterialDesc& mat = *materials_.Get(b.material);
             const MeshInfo& info = *meshes_.Get(b.mesh);
@@ -624,14 +638,16 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             glUniform2fv(uScale, 1, glm::value_ptr(mat.textureScale));
             glUniform1i(uPlanar, !info.hasUvs);
             glBindVertexArray(mesh.vao);
-            bindInstances(g.instanceVbo, b.firstInstance, sizeof(glm::mat4));
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-            draw(info.triangles * int(b.count));
+            bindInstances(d.compacted ? g.culledInstanceVbo : g.instanceVbo, d.first, sizeof(glm::mat4));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
+            draw(info.triangles * int(d.count));
         }
     };
     drawBatches(false);
 
     // ---- Outlines: the grown mesh with its front faces culled shows only around the edge.
+    const auto& shownOutlines = q.DrawnOutlines();
+    Patch(g.culledOutlineVbo, g.culledOutlineCap, shownOutlines.compacted, shownOutlines.changedCompacted);
     if (!q.outlines.empty()) {
         if (q.outlinesChanged)
             Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
@@ -639,16 +655,17 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         glUseProgram(g.outline.id);
         glUniformMatrix4fv(g.outline.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
         glCullFace(GL_FRONT);
-        for (const FrameQueue::OutlineBatch& b : q.outlineBatches) {
+        for (const auto& d : shownOutlines.drawn) {
+            const FrameQueue::OutlineBatch& b = q.outlineBatches[d.group];
             const Gl::Mesh& mesh = g.meshes[b.mesh.index];
             glBindVertexArray(mesh.vao);
-            bindInstances(g.outlineVbo, b.first, sizeof(FrameQueue::OutlineInstance));
+            bindInstances(d.compacted ? g.culledOutlineVbo : g.outlineVbo, d.first, sizeof(FrameQueue::OutlineInstance));
             VertexAttrib(8, 4, GL_FLOAT, false, sizeof(FrameQueue::OutlineInstance),
-                         b.first * sizeof(FrameQueue::OutlineInstance) + offsetof(FrameQueue::OutlineInstance, colour));
+                         d.first * sizeof(FrameQueue::OutlineInstance) + offsetof(FrameQueue::OutlineInstance, colour));
             glVertexAttribDivisor(8, 1);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
             glDisableVertexAttribArray(8);
-            if (const MeshInfo* info = meshes_.Get(b.mesh)) draw(info->triangles * int(b.count));
+            if (const MeshInfo* info = meshes_.Get(b.mesh)) draw(info->triangles * int(d.count));
         }
         glCullFace(GL_BACK);
     }
@@ -658,10 +675,12 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
 
-    if (!q.shadows.empty()) {
-        if (q.shadowsChanged)
-            Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(),
-                   q.shadows.size() * sizeof(FrameQueue::Shadow));
+    const auto& shownShadows = q.DrawnShadows();
+    Patch(g.culledShadowVbo, g.culledShadowCap, shownShadows.compacted, shownShadows.changedCompacted);
+    if (!q.shadows.empty() && q.shadowsChanged)
+        Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(), q.shadows.size() * sizeof(FrameQueue::Shadow));
+    if (!shownShadows.drawn.empty()) {
+        const auto& d = shownShadows.drawn.front();  // the shadows are one group
         glUseProgram(g.shadow.id);
         glUniformMatrix4fv(g.shadow.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform4f(g.shadow.Loc("u_shadowColour"), 0.22f, 0.27f, 0.42f, 0.42f);
@@ -670,9 +689,13 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1.0f, -4.0f);  // sits on the ground without fighting it
         glBindVertexArray(g.shadowVao);
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(q.shadows.size()));
+        glBindBuffer(GL_ARRAY_BUFFER, d.compacted ? g.culledShadowVbo : g.shadowVbo);
+        const size_t base = d.first * sizeof(FrameQueue::Shadow);
+        VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base);
+        VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base + offsetof(FrameQueue::Shadow, ax));
+        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(d.count));
         glDisable(GL_POLYGON_OFFSET_FILL);
-        draw(int(q.shadows.size()) * 2);
+        draw(int(d.count) * 2);
     }
 
     glUseProgram(g.mesh.id);

@@ -14,8 +14,8 @@ void NullRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     ++frames_;
     last_ = &q;
     // The same calls the GL renderer would make for this queue.
-    int calls = int(q.batches.size() + q.outlineBatches.size() + q.particleRanges.size());
-    if (!q.shadows.empty()) ++calls;
+    int calls = int(q.DrawnInstances().drawn.size() + q.DrawnOutlines().drawn.size() + q.particleRanges.size());
+    if (!q.DrawnShadows().drawn.empty()) ++calls;
     // World texts and sprites: one call per run of items that sample the same texture.
     bool haveKey = false;
     uint64_t lastKey = 0;
@@ -36,7 +36,7 @@ void NullRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     }
     calls += uiCalls_;
     stats.draw_calls = calls;
-    stats.triangles = q.triangles + int(q.shadows.size() + q.particles.size() + q.ui.size()) * 2;
+    stats.triangles = q.drawnTriangles + int(q.DrawnShadows().Shown() + q.particles.size() + q.ui.size()) * 2;
     for (const auto& t : q.worldTexts) stats.triangles += int(t.glyphCount) * 2;
     stats.triangles += int(q.worldSprites.size()) * 2;
 }

@@ -106,6 +106,8 @@ public:
     const RenderStats& Stats() const { return stats_; }
     // What the last finished frame did with its mesh draws (sorted all, or patched a few).
     const FrameQueue::Work& MeshWork() const { return queue_.LastWork(); }
+    // How far the camera may move before what is in view is worked out again (see FrameQueue).
+    void SetCullMargin(float margin) { queue_.SetCullMargin(margin); }
 
     // The last frame's pixels, RGBA8 with rows top to bottom. False without a GPU.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -392,6 +393,160 @@ TEST(FrameQueue, DrawsForOneFrameJoinTheRetainedOnes) {
     EXPECT_EQ(scene.queue.instances[batch.firstInstance + batch.count - 1], extra);
     scene.Frame();  // the next frame has it no more
     EXPECT_EQ(scene.queue.instances.size(), retained);
+}
+
+
+// Draws out of the camera's view are left out of what is drawn, their batch's kept arrays
+// staying whole; what is drawn follows draws and the camera moving in and out, and the
+// backend's copy of the compacted draws stays in step through the changed spans alone.
+class CulledScene {
+public:
+    CulledScene() {
+        box = meshes.Insert({{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 12, false});
+        plain = materials.Insert({});
+        MaterialDesc green;
+        green.colour = {0, 1, 0, 1};
+        other = materials.Insert(green);
+        // Straight down from 10 up with a square 90 degree view: the ground is in view
+        // for |x|, |z| <= 10, the top of a unit box for |x|, |z| <= 9.
+        view.cameraPosition = {0, 10, 0};
+        view.cameraRotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+        view.fieldOfViewDegrees = 90.0f;
+        view.viewportWidth = view.viewportHeight = 100;
+        queue.SetCullMargin(0.0f);
+    }
+    // Draws are ordered as they are added.
+    DrawHandle Add(glm::vec3 at, MaterialHandle m = {}) {
+        return queue.AddDraw({box, m ? m : plain, glm::translate(glm::mat4(1), at), {true, {}}}, added++);
+    }
+    void Move(DrawHandle h, glm::vec3 to, uint32_t order) {
+        const FrameQueue::MeshDraw* d = queue.FindDraw(h);
+        ASSERT_NE(d, nullptr);
+        FrameQueue::MeshDraw moved = *d;
+        moved.world = glm::translate(glm::mat4(1), to);
+        queue.SetDraw(h, moved, order);
+    }
+    void Frame() {
+        queue.Begin(view);
+        queue.Finish(meshes, materials);
+        const auto& drawn = queue.DrawnInstances();
+        // As the GL backend keeps its copy of the compacted draws.
+        gpu.resize(std::max(gpu.size(), drawn.compacted.size()));
+        for (const FrameQueue::Span& s : drawn.changedCompacted)
+            std::copy_n(drawn.compacted.begin() + s.first, s.count, gpu.begin() + s.first);
+        for (size_t i = 0; i < drawn.compacted.size(); ++i)
+            EXPECT_EQ(gpu[i], drawn.compacted[i]) << "compacted draw " << i << " changed outside the changed spans";
+    }
+    // The draws drawn, by where they stand, in draw order: "x,z" each.
+    std::string Drawn() const {
+        std::string out;
+        const auto& drawn = queue.DrawnInstances();
+        for (const auto& d : drawn.drawn)
+            for (uint32_t i = d.first; i < d.first + d.count; ++i) {
+                const glm::mat4& m = d.compacted ? drawn.compacted[i] : queue.instances[i];
+                out += (out.empty() ? "" : " ") + std::to_string(int(std::lround(m[3].x))) + "," +
+                       std::to_string(int(std::lround(m[3].z)));
+            }
+        return out;
+    }
+    // The blob shadows drawn, by their centres.
+    std::string Shadows() const {
+        std::string out;
+        const auto& drawn = queue.DrawnShadows();
+        for (const auto& d : drawn.drawn)
+            for (uint32_t i = d.first; i < d.first + d.count; ++i) {
+                const FrameQueue::Shadow& s = d.compacted ? drawn.compacted[i] : queue.shadows[i];
+                out += (out.empty() ? "" : " ") + std::to_string(int(std::lround(s.x))) + "," +
+                       std::to_string(int(std::lround(s.z)));
+            }
+        return out;
+    }
+
+    ResourcePool<MeshInfo, MeshHandle> meshes;
+    ResourcePool<MaterialDesc, MaterialHandle> materials;
+    MeshHandle box;
+    MaterialHandle plain, other;
+    FrameView view;
+    FrameQueue queue;
+    uint32_t added = 0;
+    std::vector<glm::mat4> gpu;
+};
+
+TEST(FrameQueue, DrawsOutOfViewAreNotDrawnAndFollowEveryMove) {
+    CulledScene s;
+    s.Add({0, 0, 0});                    // in the middle
+    const DrawHandle far = s.Add({30, 0, 0});  // far outside
+    s.Add({10, 0, 0});                   // across the edge
+    // Its box ends 0.1 beyond the view's edge on the ground; its blob reaches 0.2 further
+    // out than its box on every side, so back into view.
+    const DrawHandle beyond = s.Add({-10.6f, 0, 0});
+    s.Add({0, 20, 0});                   // above the camera
+    s.Add({0, 0, -30}, s.other);         // in another batch, out of view
+    s.Frame();
+    EXPECT_EQ(s.Drawn(), "0,0 10,0");
+    EXPECT_EQ(s.Shadows(), "0,0 10,0 -11,0") << "a blob in view is drawn though its caster is not";
+    EXPECT_EQ(s.queue.DrawnInstances().drawn.size(), 1u) << "a batch with nothing in view is not drawn";
+    EXPECT_EQ(s.queue.instances.size(), 6u) << "the kept arrays stay whole";
+    EXPECT_EQ(s.queue.drawnTriangles, 2 * 12);
+
+    constexpr uint32_t kAll = UINT32_MAX;
+    struct Step {
+        const char* what;
+        std::function<void(CulledScene&)> change;
+        const char* drawn;
+        const char* shadows;
+        uint32_t tested;  // boxes tested against the view, shadows included (kAll: every one)
+    };
+    const Step steps[] = {
+        {"nothing changes", [](CulledScene&) {}, "0,0 10,0", "0,0 10,0 -11,0", 0},
+        {"one moves into view", [far](CulledScene& c) { c.Move(far, {5, 0, 5}, 1); }, "0,0 5,5 10,0",
+         "0,0 5,5 10,0 -11,0", 2},
+        {"it moves within view", [far](CulledScene& c) { c.Move(far, {-5, 0, 5}, 1); }, "0,0 -5,5 10,0",
+         "0,0 -5,5 10,0 -11,0", 2},
+        {"one moves out", [beyond](CulledScene& c) { c.Move(beyond, {-40, 0, 0}, 3); }, "0,0 -5,5 10,0",
+         "0,0 -5,5 10,0", 2},
+        {"and back across the edge", [beyond](CulledScene& c) { c.Move(beyond, {-9.8f, 0, 0}, 3); },
+         "0,0 -5,5 10,0 -10,0", "0,0 -5,5 10,0 -10,0", 2},
+        {"the camera moves", [](CulledScene& c) { c.view.cameraPosition.x += 15; }, "10,0", "10,0", kAll},
+        {"the camera moves back", [](CulledScene& c) { c.view.cameraPosition.x -= 15; }, "0,0 -5,5 10,0 -10,0",
+         "0,0 -5,5 10,0 -10,0", kAll},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(s);
+        s.Frame();
+        EXPECT_EQ(s.Drawn(), step.drawn);
+        EXPECT_EQ(s.Shadows(), step.shadows);
+        EXPECT_FALSE(s.queue.LastWork().rebuilt) << "moving alone never sorts again";
+        const uint32_t all = uint32_t(s.queue.instances.size() + s.queue.shadows.size());
+        EXPECT_EQ(s.queue.LastWork().tested, step.tested == kAll ? all : step.tested);
+    }
+}
+
+// Within the margin the camera moves without anything being tested again; what it then
+// draws is a little more than what is in view, never less.
+TEST(FrameQueue, TheCameraMovesWithinTheMarginWithoutTestingAgain) {
+    CulledScene s;
+    s.queue.SetCullMargin(2.0f);
+    s.Add({0, 0, 0});   // in view
+    s.Add({11, 0, 0});  // just out of view
+    s.Add({20, 0, 0});  // out of view
+    s.Frame();
+    EXPECT_EQ(s.Drawn(), "0,0 11,0");
+    s.view.cameraPosition.x += 1.5f;  // 11 now in view; 20 still far from it
+    s.Frame();
+    EXPECT_EQ(s.queue.LastWork().tested, 0u);
+    EXPECT_EQ(s.Drawn(), "0,0 11,0");
+    s.view.cameraPosition.x += 1.0f;  // past the margin
+    s.Frame();
+    EXPECT_GT(s.queue.LastWork().tested, 0u);
+    EXPECT_EQ(s.Drawn(), "0,0 11,0");
+    s.view.cameraPosition.x += 12.0f;  // 0 leaves the view, 20 comes in
+    s.Frame();
+    EXPECT_EQ(s.Drawn(), "11,0 20,0");
+    s.view.cameraRotation = glm::angleAxis(glm::radians(-80.0f), glm::vec3(1, 0, 0));  // turning tests again
+    s.Frame();
+    EXPECT_GT(s.queue.LastWork().tested, 0u);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(GlRendererTest, IdenticalMeshesShareOneInstancedCall) {
     MaterialHandle b = r.CreateMaterial(Colour({0.6f, 0.9f, 0.8f, 1}));
     r.BeginFrame(Camera(kWidth, kHeight));
     for (int i = 0; i < 1000; ++i) {
-        glm::mat4 m = glm::translate(glm::mat4(1), {float(i % 40) * 0.4f - 8, 0.15f, float(i / 40) * -0.4f + 2});
+        glm::mat4 m = glm::translate(glm::mat4(1), {float(i % 40) * 0.1f - 2, 0.15f, float(i / 40) * -0.1f + 2});
         r.DrawMesh(box, i % 2 ? a : b, m, kNoShadow);
     }
     r.EndFrame();
@@ -160,8 +160,8 @@ TEST_F(GlRendererTest, OutlineShowsAroundTheMeshOnly) {
 }
 
 // Kept draws leave their matrices, shadows and outlines on the GPU and write only what a
-// frame changed: each frame looks exactly as the same scene drawn afresh by a renderer
-// of its own.
+// frame changed, and what is out of view is not drawn: each frame looks exactly as the
+// same scene drawn afresh, whole, by a renderer of its own.
 TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
     Renderer& r = *renderer_;
     const MeshData boxData = Box({0.6f, 0.6f, 0.6f}, {0.9f, 0.5f, 0.3f, 1}), groundData = Box({20, 0.1f, 20});
@@ -181,24 +181,32 @@ TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
         scene.push_back({box, i % 3 ? plain : mint,
                          glm::translate(glm::mat4(1), {float(i % 8) - 3.5f, 0.3f, float(i / 8) * -1.2f + 1}), {}});
     const DrawFlags glow{true, {true, {1, 1, 0, 1}, 0.06f}};
-    const std::vector<std::function<void(std::vector<Draw>&)>> changes = {
-        [](auto&) {},
-        [](auto& s) { s[4].world = glm::translate(s[4].world, {0.2f, 0, 0.3f}); },
-        [](auto& s) {  // far apart in the buffer
+    // The rows of boxes reach past both sides of the view.
+    const std::vector<std::function<void(std::vector<Draw>&, FrameView&)>> changes = {
+        [](auto&, auto&) {},
+        [](auto& s, auto&) { s[4].world = glm::translate(s[4].world, {0.2f, 0, 0.3f}); },
+        [](auto& s, auto&) {  // far apart in the buffer
             s[1].world = glm::translate(s[1].world, {0, 0.5f, 0});
             s[40].world = glm::translate(s[40].world, {-0.3f, 0, 0});
         },
-        [](auto& s) { s[10].world = glm::translate(s[10].world, {0, 6, 0}); },  // too high for a shadow
-        [glow](auto& s) { s[12].flags = glow; },
-        [](auto& s) { s[12].world = glm::translate(s[12].world, {0.4f, 0, 0}); },  // an outlined one moves
-        [](auto& s) { s[10].world = glm::translate(s[10].world, {0, -6, 0}); },
-        [](auto&) {},
+        [](auto& s, auto&) { s[10].world = glm::translate(s[10].world, {0, 6, 0}); },  // too high for a shadow
+        [glow](auto& s, auto&) { s[12].flags = s[13].flags = glow; },
+        [](auto& s, auto&) { s[12].world = glm::translate(s[12].world, {0.4f, 0, 0}); },  // an outlined one moves
+        [](auto& s, auto&) { s[10].world = glm::translate(s[10].world, {0, -6, 0}); },
+        [](auto& s, auto&) { s[12].world = glm::translate(s[12].world, {9, 0, 0}); },  // out of view
+        [](auto& s, auto&) { s[5].world = glm::translate(s[5].world, {-9, 0, 0}); },
+        [](auto&, auto& v) { v.cameraPosition.x += 4; },  // the camera moves: others go and come
+        [](auto& s, auto&) { s[12].world = glm::translate(s[12].world, {-4, 0, 0}); },  // back across the edge
+        [](auto&, auto& v) { v.cameraPosition.x -= 6; },
+        [](auto&, auto&) {},
     };
-    const FrameView view = Camera(kWidth, kHeight);
+    FrameView view = Camera(kWidth, kHeight);
+    r.SetCullMargin(0.0f);  // what leaves the view is left out at once
     std::vector<DrawHandle> kept;
     for (size_t i = 0; i < scene.size(); ++i)
         kept.push_back(r.CreateDraw(scene[i].mesh, scene[i].material, scene[i].world, scene[i].flags, uint32_t(i)));
 
+    int freshTriangles = 0, framesCulled = 0;
     // The same frame from a new renderer, its resources made in the order of the slots
     // they have here so that batches sort alike.
     auto afresh = [&](const std::vector<Draw>& draws, std::vector<uint8_t>& out) {
@@ -223,16 +231,18 @@ TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
             meshes[k] = fresh->CreateMesh(*meshOrder[k].data);
             looks[k] = fresh->CreateMaterial(*lookOrder[k].desc);
         }
+        fresh->SetCullMargin(1e9f);  // nothing left out
         fresh->BeginFrame(view);
         for (const Draw& d : draws)
             fresh->DrawMesh(meshes[d.mesh == meshOrder[0].here ? 0 : 1], looks[d.material == lookOrder[0].here ? 0 : 1],
                             d.world, d.flags);
         fresh->EndFrame();
+        freshTriangles = fresh->Stats().triangles;
         int w = 0, h = 0;
         ASSERT_TRUE(fresh->ReadPixels(out, w, h));
     };
     for (size_t f = 0; f < changes.size(); ++f) {
-        changes[f](scene);
+        changes[f](scene, view);
         for (size_t i = 0; i < scene.size(); ++i)
             r.SetDraw(kept[i], scene[i].mesh, scene[i].material, scene[i].world, scene[i].flags, uint32_t(i));
         r.BeginFrame(view);
@@ -245,7 +255,10 @@ TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
             differing += std::memcmp(&pixels_[i], &expected[i], 4) != 0;
         EXPECT_TRUE(pixels_ == expected) << "frame " << f << " differs from the scene drawn afresh in " << differing
                                          << " pixels";
+        framesCulled += r.Stats().triangles < freshTriangles;
     }
+    EXPECT_EQ(framesCulled, int(changes.size())) << "every frame leaves something out of view undrawn";
+    r.SetCullMargin(FrameQueue::kDefaultCullMargin);
     for (DrawHandle h : kept) r.DestroyDraw(h);
     for (auto h : {box, ground}) r.DestroyMesh(h);
 }

@@ -23,8 +23,10 @@ TEST(NullRenderer, BatchesIdenticalPairsAndSkipsDestroyedResources) {
     MaterialHandle a = r.CreateMaterial({});
     MaterialHandle b = r.CreateMaterial({});
     const DrawFlags noShadow{false, {}};
+    FrameView facing;  // the origin in view
+    facing.cameraPosition = {0, 0, 5};
 
-    r.BeginFrame({});
+    r.BeginFrame(facing);
     for (int i = 0; i < 1000; ++i) r.DrawMesh(box, a, glm::mat4(1), noShadow);
     for (int i = 0; i < 10; ++i) r.DrawMesh(i % 2 ? box : other, b, glm::mat4(1), noShadow);  // interleaved
     r.EndFrame();
@@ -34,7 +36,7 @@ TEST(NullRenderer, BatchesIdenticalPairsAndSkipsDestroyedResources) {
 
     r.DestroyMesh(other);
     r.DestroyMaterial(a);
-    r.BeginFrame({});
+    r.BeginFrame(facing);
     r.DrawMesh(box, a, glm::mat4(1), noShadow);      // material gone
     r.DrawMesh(other, b, glm::mat4(1), noShadow);    // mesh gone
     r.DrawMesh(box, b, glm::mat4(1), noShadow);

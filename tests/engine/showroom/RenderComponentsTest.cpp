@@ -22,6 +22,7 @@ TEST_F(Components, IdenticalModelsBatchAndInstancesBreakOut) {
     ModelAsset* crate = Model(BoxModel());
     std::vector<MeshRenderer*> all;
     for (int i = 0; i < 1000; ++i) all.push_back(AddRenderer("Crate", crate, {float(i % 40), 0, float(i / 40)}));
+    Overlook({20, 0, 12}, 80);
     Frame();
     EXPECT_EQ(null().Submitted().meshes, 1000);
     EXPECT_EQ(renderer->Stats().draw_calls, 2);  // one instanced batch and the blob shadows
@@ -97,6 +98,7 @@ TEST_F(Components, SetMeshSwapsWhatIsDrawn) {
     ModelAsset* tall = Model(two);
     MeshRenderer* r = AddRenderer("Character", small);
     r->castShadows = false;
+    Overlook({}, 10);
     Frame();
     EXPECT_EQ(renderer->Stats().triangles, 12);
     r->SetMesh(tall);
@@ -112,6 +114,7 @@ TEST_F(Components, OutlineFollowsItsEnabledFlag) {
     GameObject* root = world.CreateObject("GroundMat");
     MeshRenderer* child = AddRenderer("Mesh", mat, {}, &root->transform());
     child->castShadows = false;
+    Overlook({}, 10);
     Frame();
     ASSERT_EQ(renderer->Stats().draw_calls, 1);
 

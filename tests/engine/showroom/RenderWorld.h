@@ -50,6 +50,15 @@ protected:
         return r;
     }
     void Frame() { world.Step(1.0f / 60.0f); }
+    // A camera straight above `centre`, `height` up, so that what stands around it is in view.
+    Camera* Overlook(glm::vec3 centre, float height) {
+        GameObject* go = world.CreateObject("Overlook");
+        go->transform().SetLocalPosition(centre + glm::vec3(0, height, 0));
+        go->transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+        auto* camera = go->AddComponent<Camera>();
+        camera->fieldOfView = 90.0f;
+        return camera;
+    }
 
     std::vector<std::unique_ptr<ModelAsset>> models;  // outlive the world: declared first
     World world;
