@@ -81,6 +81,7 @@ bool FrameQueue::SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order
         rebuild_ = true;
         r->draw = draw;
         r->order = order;
+        r->viewKnown = 0;
         return true;
     }
     if (r->order != order) {
@@ -94,6 +95,7 @@ bool FrameQueue::SetDraw(DrawHandle handle, const MeshDraw& draw, uint32_t order
     }
     if (r->draw.world == draw.world) return true;
     r->draw.world = draw.world;
+    r->viewKnown = 0;
     if (!r->moved) {
         r->moved = true;
         moved_.push_back(handle);
@@ -237,6 +239,8 @@ void FrameQueue::ClearOutputs() {
     outlines.clear();
     outlineBatches.clear();
     shadows.clear();
+    shadowOwner_.clear();
+    outlineOwner_.clear();
     triangles = 0;
 }
 
@@ -278,7 +282,10 @@ void FrameQueue::Layout(const ResourcePool<MeshInfo, MeshHandle>& meshes, uint32
                 r->shadowShown = shown;
                 r->shadow = shown ? uint32_t(shadows.size()) : kNone;
             }
-            if (shown) shadows.push_back(s);
+            if (shown) {
+                shadows.push_back(s);
+                shadowOwner_.push_back(e.retained);
+            }
         } else if (r) {
             r->shadow = kNone;
         }
@@ -286,6 +293,7 @@ void FrameQueue::Layout(const ResourcePool<MeshInfo, MeshHandle>& meshes, uint32
         if (d.flags.outline.enabled) {
             if (r) r->outline = uint32_t(outlines.size());
             outlines.push_back({OutlineOf(info, d.world, d.flags.outline.width), d.flags.outline.colour});
+            outlineOwner_.push_back(e.retained);
         } else if (r) {
             r->outline = kNone;
         }
@@ -350,6 +358,7 @@ bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
 
     if (relayShadows) {
         shadows.clear();
+        shadowOwner_.clear();
         for (const SortEntry& e : sorted_) {
             Retained* r = retained_.Get(e.retained);
             if (!r || !r->draw.flags.castShadow) continue;
@@ -357,6 +366,7 @@ bool FrameQueue::Patch(const ResourcePool<MeshInfo, MeshHandle>& meshes,
             if (!r->shadowShown) continue;
             r->shadow = uint32_t(shadows.size());
             shadows.push_back(r->shadowData);
+            shadowOwner_.push_back(e.retained);
         }
         shadowsChanged = shadowsRelaid_ = true;
     }
@@ -385,46 +395,74 @@ bool FrameQueue::ViewStillCovered() const {
     return moved == 0.0f || moved < cullMargin_;
 }
 
+template <class BoxOf>
+bool FrameQueue::InView(DrawHandle owner, uint8_t part, BoxOf&& box) {
+    Retained* r = owner ? retained_.Get(owner) : nullptr;
+    if (r && r->viewStamp == cullStamp_ && (r->viewKnown & part)) return (r->inView & part) != 0;
+    ++work_.tested;
+    const bool in = !cullFrustum_.Outside(box());
+    if (r) {
+        if (r->viewStamp != cullStamp_) {
+            r->viewStamp = cullStamp_;
+            r->viewKnown = 0;
+        }
+        r->viewKnown |= part;
+        r->inView = in ? uint8_t(r->inView | part) : uint8_t(r->inView & ~part);
+    }
+    return in;
+}
+
 void FrameQueue::Cull(const ResourcePool<MeshInfo, MeshHandle>& meshes) {
     drawnInstances_.BeginFrame();
     drawnOutlines_.BeginFrame();
     drawnShadows_.BeginFrame();
-    // A mesh gone since its draw was laid out is never culled away: its draw is not made.
-    constexpr WorldBox kEverywhere{glm::vec3(0.0f), glm::vec3(1e30f)};
-    auto meshBox = [&](MeshHandle mesh, const glm::mat4& world) {
-        const MeshInfo* info = meshes.Get(mesh);
-        return info ? TransformBox(info->boundsMin, info->boundsMax, world) : kEverywhere;
-    };
-    auto instanceBox = [&](uint32_t i, uint32_t g) { return meshBox(batches[g].mesh, instances[i]); };
-    auto outlineBox = [&](uint32_t i, uint32_t g) { return meshBox(outlineBatches[g].mesh, outlines[i].world); };
-    // A blob lies flat on the ground, spanned by its two half-axes.
-    auto shadowBox = [&](uint32_t i, uint32_t) {
-        const Shadow& s = shadows[i];
-        return WorldBox{{s.x, 0.0f, s.z}, {std::abs(s.ax) + std::abs(s.bx), 0.0f, std::abs(s.az) + std::abs(s.bz)}};
-    };
-    const Span allShadows{0, uint32_t(shadows.size())};
-
-    if (work_.rebuilt || !ViewStillCovered()) {
+    if (!ViewStillCovered()) {
         culled_ = true;
         culledFrom_ = view;
         cullFrustum_ = Frustum::Of(view.ProjectionMatrix() * view.ViewMatrix(), cullMargin_);
+        ++cullStamp_;
+    }
+
+    // A mesh gone since its draw was laid out is never culled away: its draw is not made.
+    auto meshBox = [&](MeshHandle mesh, const glm::mat4& world) {
+        const MeshInfo* info = meshes.Get(mesh);
+        return info ? TransformBox(info->boundsMin, info->boundsMax, world)
+                    : WorldBox{glm::vec3(0.0f), glm::vec3(1e30f)};
+    };
+    auto instanceInView = [&](uint32_t i, uint32_t g) {
+        return InView(sorted_[i].retained, kInstance, [&] { return meshBox(batches[g].mesh, instances[i]); });
+    };
+    auto outlineInView = [&](uint32_t i, uint32_t g) {
+        return InView(outlineOwner_[i], kOutline, [&] { return meshBox(outlineBatches[g].mesh, outlines[i].world); });
+    };
+    // A blob lies flat on the ground, spanned by its two half-axes.
+    auto shadowInView = [&](uint32_t i, uint32_t) {
+        return InView(shadowOwner_[i], kShadow, [&] {
+            const Shadow& s = shadows[i];
+            return WorldBox{{s.x, 0.0f, s.z}, {std::abs(s.ax) + std::abs(s.bx), 0.0f, std::abs(s.az) + std::abs(s.bz)}};
+        });
+    };
+    const Span allShadows{0, uint32_t(shadows.size())};
+
+    // After a layout every item is asked again (answers kept from before are reused);
+    // otherwise only what moved is.
+    if (work_.rebuilt || culledStamp_ != cullStamp_) {
+        culledStamp_ = cullStamp_;
         batchSpans_.clear();
         for (const MeshBatch& b : batches) batchSpans_.push_back({b.firstInstance, b.count});
         outlineSpans_.clear();
         for (const OutlineBatch& b : outlineBatches) outlineSpans_.push_back({b.first, b.count});
-        drawnInstances_.Retest(instances, batchSpans_, cullFrustum_, instanceBox);
-        drawnOutlines_.Retest(outlines, outlineSpans_, cullFrustum_, outlineBox);
-        drawnShadows_.Retest(shadows, {&allShadows, 1}, cullFrustum_, shadowBox);
+        drawnInstances_.Classify(instances, batchSpans_, instanceInView);
+        drawnOutlines_.Classify(outlines, outlineSpans_, outlineInView);
+        drawnShadows_.Classify(shadows, {&allShadows, 1}, shadowInView);
     } else {
-        // Only what moved is tested; the rest stands where it was tested.
-        drawnInstances_.Update(instances, batchSpans_, dirtyInstances_, cullFrustum_, instanceBox);
-        drawnOutlines_.Update(outlines, outlineSpans_, dirtyOutlines_, cullFrustum_, outlineBox);
+        drawnInstances_.Update(instances, batchSpans_, dirtyInstances_, instanceInView);
+        drawnOutlines_.Update(outlines, outlineSpans_, dirtyOutlines_, outlineInView);
         if (shadowsRelaid_)
-            drawnShadows_.Retest(shadows, {&allShadows, 1}, cullFrustum_, shadowBox);
+            drawnShadows_.Classify(shadows, {&allShadows, 1}, shadowInView);
         else
-            drawnShadows_.Update(shadows, {&allShadows, 1}, dirtyShadows_, cullFrustum_, shadowBox);
+            drawnShadows_.Update(shadows, {&allShadows, 1}, dirtyShadows_, shadowInView);
     }
-    work_.tested = drawnInstances_.tested + drawnOutlines_.tested + drawnShadows_.tested;
 
     drawnTriangles = 0;
     for (const auto& d : drawnInstances_.drawn)

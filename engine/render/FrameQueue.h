@@ -120,7 +120,10 @@ public:
     size_t RetainedCount() const { return retained_.Size(); }
     // A mesh or material that retained draws may name was destroyed, or a mesh's data
     // changed: the next Finish sorts everything again.
-    void NoteResourcesChanged() { rebuild_ = true; }
+    void NoteResourcesChanged() {
+        rebuild_ = true;
+        ++cullStamp_;  // a mesh's bounds may have changed
+    }
     // A material was handed out for editing: the next Finish re-sorts if its
     // transparency, part of the sort key, changed.
     void NoteMaterialEdited(MaterialHandle material);
@@ -188,7 +191,12 @@ private:
         bool inOrder = false;    // has an entry in sorted_
         bool adding = false;     // listed in added_
         bool reinserting = false;  // and its entry in sorted_ is to be dropped
+        // Whether its instance, shadow and outline (bits kInstance, kShadow, kOutline) are
+        // in view, known for the bits in viewKnown as long as viewStamp is cullStamp_.
+        uint32_t viewStamp = 0;
+        uint8_t viewKnown = 0, inView = 0;
     };
+    static constexpr uint8_t kInstance = 1, kShadow = 2, kOutline = 4;
     struct SortEntry {
         uint64_t key;
         uint32_t tie;            // submission index of an immediate draw, else the slot
@@ -217,6 +225,10 @@ private:
     // layout or once the camera moved past the margin, else only what moved.
     void Cull(const ResourcePool<MeshInfo, MeshHandle>& meshes);
     bool ViewStillCovered() const;
+    // Whether `box` is in view; the answer is kept with the retained draw `owner` (if any)
+    // under `part` and given again until the draw changes or the frustum is made anew.
+    template <class BoxOf>
+    bool InView(DrawHandle owner, uint8_t part, BoxOf&& box);
 
     ResourcePool<Retained, DrawHandle> retained_;
     std::vector<DrawHandle> moved_;
@@ -237,7 +249,11 @@ private:
     CulledStream<OutlineInstance> drawnOutlines_;
     CulledStream<Shadow> drawnShadows_;
     std::vector<Span> batchSpans_, outlineSpans_;
+    // The retained draw behind each shadow and outline (empty: a draw for one frame).
+    std::vector<DrawHandle> shadowOwner_, outlineOwner_;
     Frustum cullFrustum_{};
+    uint32_t cullStamp_ = 1;  // rises whenever what was known to be in view may no longer be
+    uint32_t culledStamp_ = 0;  // the stamp the streams were last classified under
     FrameView culledFrom_;  // the view the frustum was made from
     bool culled_ = false;
     float cullMargin_ = kDefaultCullMargin;

@@ -6,11 +6,11 @@ namespace sw {
 
 WorldBox TransformBox(const glm::vec3& lo, const glm::vec3& hi, const glm::mat4& world) {
     const glm::vec3 c = (lo + hi) * 0.5f, h = (hi - lo) * 0.5f;
+    const glm::vec3 x(world[0]), y(world[1]), z(world[2]);
     WorldBox b;
-    b.centre = glm::vec3(world * glm::vec4(c, 1.0f));
+    b.centre = glm::vec3(world[3]) + x * c.x + y * c.y + z * c.z;
     // Each world axis spans what the three turned and scaled local half axes reach along it.
-    b.half = glm::abs(glm::vec3(world[0])) * h.x + glm::abs(glm::vec3(world[1])) * h.y +
-             glm::abs(glm::vec3(world[2])) * h.z;
+    b.half = glm::abs(x) * h.x + glm::abs(y) * h.y + glm::abs(z) * h.z;
     return b;
 }
 
@@ -31,16 +31,8 @@ Frustum Frustum::Of(const glm::mat4& m, float margin) {
         // Rounding in the matrices must never cut away something on the edge.
         p.w += margin + 1e-3f;
     }
+    for (int i = 0; i < 6; ++i) f.reach[i] = glm::abs(glm::vec3(f.planes[i]));
     return f;
-}
-
-bool Frustum::Outside(const WorldBox& b) const {
-    for (const glm::vec4& p : planes) {
-        const glm::vec3 n(p);
-        // The box's corner furthest along the plane's inward normal.
-        if (glm::dot(n, b.centre) + glm::dot(glm::abs(n), b.half) + p.w < 0.0f) return true;
-    }
-    return false;
 }
 
 }  // namespace sw

@@ -6,9 +6,8 @@
 // in view is not drawn, and one in between is drawn from a compacted copy of the items in
 // view, in their order: each group stays one call and the picture stays the same.
 //
-// Testing is kept to what changed: a frame retests every item only when the view moved
-// past the frustum's margin or the items were laid out anew; otherwise it tests just the
-// items that moved.
+// Whether an item is in view is the caller's to say (FrameQueue tests boxes against a
+// Frustum and keeps the answers with its draws); a stream only groups and compacts.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +36,18 @@ WorldBox TransformBox(const glm::vec3& lo, const glm::vec3& hi, const glm::mat4&
 // world units, so that a view moved less than that still lies inside it.
 struct Frustum {
     glm::vec4 planes[6];
+    glm::vec3 reach[6];  // each plane's normal without its signs
     static Frustum Of(const glm::mat4& viewProj, float margin);
     // Wholly on the outer side of one plane: nothing of it can reach the screen.
-    bool Outside(const WorldBox& b) const;
+    bool Outside(const WorldBox& b) const {
+        for (int i = 0; i < 6; ++i) {
+            const glm::vec4& p = planes[i];
+            // The box's corner furthest along the plane's inward normal.
+            const float d = p.x * b.centre.x + p.y * b.centre.y + p.z * b.centre.z + p.w;
+            if (d + reach[i].x * b.half.x + reach[i].y * b.half.y + reach[i].z * b.half.z < 0.0f) return true;
+        }
+        return false;
+    }
 };
 
 template <class T>
@@ -57,40 +65,34 @@ public:
     std::vector<Drawn> drawn;         // by rising group
     std::vector<T> compacted;         // the items in view of the groups partly in view
     std::vector<ItemSpan> changedCompacted;  // of `compacted`, written in the last frame
-    uint32_t tested = 0;              // boxes tested in the last frame
 
-    void BeginFrame() {
-        changedCompacted.clear();
-        tested = 0;
-    }
+    void BeginFrame() { changedCompacted.clear(); }
 
-    // Tests every item. `groups` are the spans drawn by one call each, in order and
-    // covering `items`; boxOf(item, group) gives an item's world box.
-    template <class BoxOf>
-    void Retest(std::span<const T> items, std::span<const ItemSpan> groups, const Frustum& f, BoxOf&& boxOf) {
-        visible_.assign(items.size(), 0);
-        groupOf_.resize(items.size());
-        shown_.assign(groups.size(), 0);
+    // Asks of every item whether it is in view: inView(item, group). `groups` are the
+    // spans drawn by one call each, in order and covering `items`.
+    template <class InView>
+    void Classify(std::span<const T> items, std::span<const ItemSpan> groups, InView&& inView) {
+        Room(visible_, items.size()).assign(items.size(), 0);
+        Room(groupOf_, items.size()).resize(items.size());
+        Room(shown_, groups.size()).assign(groups.size(), 0);
         for (uint32_t g = 0; g < groups.size(); ++g)
             for (uint32_t i = groups[g].first; i < groups[g].first + groups[g].count; ++i) {
                 groupOf_[i] = g;
-                visible_[i] = !f.Outside(boxOf(i, g));
+                visible_[i] = inView(i, g);
                 shown_[g] += visible_[i];
             }
-        tested += uint32_t(items.size());
         Emit(items, groups);
     }
 
     // Only the items `moved` changed since the last frame (their kept copies are already
-    // written); the groups and the frustum are as before.
-    template <class BoxOf>
+    // written): only they are asked again. The groups are as before.
+    template <class InView>
     void Update(std::span<const T> items, std::span<const ItemSpan> groups, std::span<const uint32_t> moved,
-                const Frustum& f, BoxOf&& boxOf) {
+                InView&& inView) {
         bool regroup = false;
         for (uint32_t i : moved) {
             if (i >= visible_.size()) continue;
-            ++tested;
-            const uint8_t v = !f.Outside(boxOf(i, groupOf_[i]));
+            const uint8_t v = inView(i, groupOf_[i]);
             if (v == visible_[i]) continue;
             visible_[i] = v;
             shown_[groupOf_[i]] += v ? 1u : uint32_t(-1);
@@ -110,16 +112,17 @@ public:
         AddSpans(patched_);
     }
 
-    // Of the items, those in view (after the last Retest or Update).
+    // Of the items, those in view (after the last Classify or Update).
     uint32_t Shown() const { return shownTotal_; }
 
 private:
     // Lays out what is drawn from the visibility of every item, and marks the compacted
     // copies that differ from the last frame's.
     void Emit(std::span<const T> items, std::span<const ItemSpan> groups) {
-        drawn.clear();
-        scratch_.clear();
-        slot_.assign(items.size(), kNone);
+        Room(drawn, groups.size()).clear();
+        Room(scratch_, items.size()).clear();
+        Room(patched_, items.size());
+        Room(slot_, items.size()).assign(items.size(), kNone);
         shownTotal_ = 0;
         for (uint32_t g = 0; g < groups.size(); ++g) {
             const uint32_t n = shown_[g];
@@ -144,8 +147,17 @@ private:
         AddSpans(patched_);
     }
 
+    // Room for n, grown by doubling as the kept arrays grow, so that a steady frame
+    // never allocates.
+    template <class V>
+    static V& Room(V& v, size_t n) {
+        if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+        return v;
+    }
+
     // Adds the written slots as spans, neighbours joined.
     void AddSpans(std::vector<uint32_t>& slots) {
+        Room(changedCompacted, compacted.size());  // never more spans than copies
         std::sort(slots.begin(), slots.end());
         for (uint32_t k : slots) {
             if (!changedCompacted.empty() && changedCompacted.back().first + changedCompacted.back().count == k)

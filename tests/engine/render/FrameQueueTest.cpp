@@ -521,6 +521,14 @@ TEST(FrameQueue, DrawsOutOfViewAreNotDrawnAndFollowEveryMove) {
         const uint32_t all = uint32_t(s.queue.instances.size() + s.queue.shadows.size());
         EXPECT_EQ(s.queue.LastWork().tested, step.tested == kAll ? all : step.tested);
     }
+
+    // A draw added is laid out with the rest, but only it is tested: the others keep
+    // what they knew.
+    s.Add({50, 0, 0});
+    s.Frame();
+    EXPECT_TRUE(s.queue.LastWork().rebuilt);
+    EXPECT_EQ(s.queue.LastWork().tested, 2u);
+    EXPECT_EQ(s.Drawn(), "0,0 -5,5 10,0 -10,0");
 }
 
 // Within the margin the camera moves without anything being tested again; what it then
