@@ -18,7 +18,7 @@ void ParticleSystem::SetEmitter(const ParticleEmitterDesc& d) {
 void ParticleSystem::Rebuild() {
     const bool wasPlaying = sim_ && sim_->IsPlaying();
     sim_ = std::make_unique<ParticleSystemSim>(emitter);
-    if (wasPlaying) sim_->Play();
+    if (wasPlaying) sim_->Play();  // as live as before
 }
 
 ParticleSystemSim& ParticleSystem::Sim() {
@@ -42,8 +42,16 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
     Walk{f}(gameObject());
 }
 
+void ParticleSystem::NoteLive() {
+    if (!liveListed_ && renderSlot_ != UINT32_MAX)
+        if (RenderSystem* rs = world().Service<RenderSystem>()) rs->NoteLive(*this);
+}
+
 void ParticleSystem::Play(bool withChildren) {
-    ForSelfAndChildren(withChildren, [](ParticleSystem& p) { p.Sim().Play(); });
+    ForSelfAndChildren(withChildren, [](ParticleSystem& p) {
+        p.Sim().Play();
+        p.NoteLive();  // a disabled one joins when it is enabled, if still playing
+    });
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
@@ -67,16 +75,18 @@ void ParticleSystem::Awake() { Sim(); }
 void ParticleSystem::OnEnable() {
     if (RenderSystem* rs = world().Service<RenderSystem>()) rs->particleSystems.Add(*this);
     if (playOnAwake) Sim().Play();
+    if (IsAlive()) NoteLive();  // also one played while it was disabled
 }
 
 void ParticleSystem::OnDisable() {
+    // It leaves the list of live ones at the next frame.
     if (RenderSystem* rs = world().Service<RenderSystem>()) rs->particleSystems.Remove(*this);
     // An inactive effect shows nothing; enabled again it starts afresh.
     if (sim_) sim_->Stop(true);
 }
 
 void ParticleSystem::Simulate(float dt) {
-    if (!sim_ || !sim_->IsAlive()) return;
+    if (!sim_ || !sim_->IsAlive()) return;  // listed, but done since
     sim_->Simulate(dt, transform().localToWorldMatrix());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A particle effect on a scene object: an emitter (see Particles.h) simulated on the CPU
 // every frame at render time with the frame's time, drawn as camera-facing quads. Play
-// and Stop reach the particle systems of child objects too unless asked not to.
+// and Stop reach the particle systems of child objects too unless asked not to. One that
+// is neither playing nor showing particles costs nothing per frame.
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Called by the render system once per frame.
+    // Called by the render system once per frame while it is playing or showing particles.
     void Simulate(float dt);
     void Submit(RenderSystem& system, Renderer& renderer);
 
@@ -65,7 +66,10 @@ private:
     std::vector<ParticleInstance> scaled_;  // the particles resized by the object's scale
     TextureHandle textureHandle_;
     Ref<TextureAsset> textureFrom_;
-    uint32_t renderSlot_ = UINT32_MAX;
+    uint32_t renderSlot_ = UINT32_MAX;  // in the system's enabled list: the order it is drawn in
+    bool liveListed_ = false;           // in the system's list of live ones
+    friend class RenderSystem;
+    void NoteLive();
 };
 
 }  // namespace sw

@@ -89,15 +89,38 @@ void RenderSystem::RefreshMeshRenderers(World& world) {
     }
 }
 
+void RenderSystem::NoteLive(ParticleSystem& system) {
+    if (system.liveListed_ || system.renderSlot_ == UINT32_MAX) return;
+    system.liveListed_ = true;
+    live_.emplace_back(&system);
+}
+
+void RenderSystem::SimulateParticles(float dt) {
+    // Those disabled, destroyed or done since the last frame leave.
+    std::erase_if(live_, [](const Ref<ParticleSystem>& r) {
+        ParticleSystem* p = r.Get();
+        if (p && p->renderSlot_ != UINT32_MAX && p->IsAlive()) return false;
+        if (p) p->liveListed_ = false;
+        return true;
+    });
+    // Drawn in the order of the enabled list, as when every enabled system was walked,
+    // so that overlapping effects blend as they always did.
+    std::sort(live_.begin(), live_.end(), [](const Ref<ParticleSystem>& a, const Ref<ParticleSystem>& b) {
+        return a.Get()->renderSlot_ < b.Get()->renderSlot_;
+    });
+    for (const Ref<ParticleSystem>& r : live_) {
+        ParticleSystem& p = *r.Get();
+        p.Simulate(dt);
+        p.Submit(*this, renderer_);
+    }
+}
+
 void RenderSystem::Render(World& world) {
     const float dt = world.clock().deltaTime;
     renderer_.BeginFrame(CurrentView());
     SyncMaterialAssets(world);
     RefreshMeshRenderers(world);
-    particleSystems.ForEach([&](ParticleSystem& p) {
-        p.Simulate(dt);
-        p.Submit(*this, renderer_);
-    });
+    SimulateParticles(dt);
     worldTexts.ForEach([&](WorldText& t) { t.Submit(renderer_); });
     for (RenderPass* p : passes_) p->Submit(world, renderer_);
     renderer_.EndFrame();

@@ -3,7 +3,8 @@
 // enabled mesh renderer, particle system and world text) and then every registered pass
 // (the UI) in order, between the renderer's BeginFrame and EndFrame. Components list
 // themselves here while enabled, so a frame never searches the scene. Mesh renderers keep
-// retained draws: a frame visits only those that moved or noted a change. It also uploads
+// retained draws: a frame visits only those that moved or noted a change, and only the
+// particle systems that are playing or still showing particles. It also uploads
 // render assets to the renderer, once each, and shares materials by value so identical
 // looks batch into one instanced draw.
 #include <filesystem>
@@ -57,7 +58,7 @@ public:
     RenderList<Light> lights{true};
     RenderList<MeshRenderer> meshRenderers;
     RenderList<Outline> outlines;
-    RenderList<ParticleSystem> particleSystems;
+    RenderList<ParticleSystem> particleSystems;  // enabled, in the order they are drawn
     RenderList<WorldText> worldTexts;
     Camera* mainCamera() const;
     Light* mainLight() const;
@@ -68,6 +69,11 @@ public:
     void Detach(MeshRenderer& renderer);
     // Mesh renderers refreshed in the last frame (changed, enabled or moved).
     size_t RefreshedLastFrame() const { return refreshed_; }
+    // An enabled particle system started playing: it is simulated and drawn each frame
+    // until it stops and its last particle dies.
+    void NoteLive(ParticleSystem& system);
+    // Particle systems simulated in the last frame.
+    size_t ParticleSystemsVisited() const { return live_.size(); }
 
     // ---- assets on the renderer, made on first use ----
     MeshHandle Mesh(const ModelAsset& model);
@@ -95,10 +101,12 @@ private:
     void SyncMaterialAssets(World& world);
 
     void RefreshMeshRenderers(World& world);
+    void SimulateParticles(float dt);
 
     Renderer& renderer_;
     std::vector<RenderPass*> passes_;
     std::vector<Ref<MeshRenderer>> changed_, changing_;
+    std::vector<Ref<ParticleSystem>> live_;  // playing or showing particles; may hold ones gone or done
     std::vector<ObjectId> moved_;
     // By Transform slot: the one enabled renderer on it, so a moved Transform needs no
     // search through its components (with two or more, they are searched).

@@ -386,6 +386,73 @@ TEST_F(Components, ParticleSystemsPlayAndStopWithTheirChildren) {
     EXPECT_FALSE(child->isPlaying());
 }
 
+// A particle system is visited only while it plays or shows particles: idle ones cost
+// nothing, and one leaves as its last particle dies, is disabled or destroyed.
+TEST_F(Components, OnlyParticleSystemsPlayingOrShowingParticlesAreVisited) {
+    auto make = [&](const char* name, bool play, int burst) {
+        GameObject* go = world.CreateObject(name);
+        go->SetActive(false);  // configured before its first enable, as content loading does
+        auto* p = go->AddComponent<ParticleSystem>();
+        p->playOnAwake = play;
+        p->emitter.looping = false;
+        p->emitter.duration = 0.1f;
+        p->emitter.rateOverTime = 0;
+        p->emitter.bursts = {{0.0f, burst}};
+        p->emitter.lifetime = {0.5f, 0.5f};  // 30 frames
+        p->Rebuild();
+        go->SetActive(true);
+        return p;
+    };
+    ParticleSystem* idle = make("Idle", false, 1);
+    for (int i = 0; i < 49; ++i) make("Idle", false, 1);
+    ParticleSystem* puff = make("Puff", true, 5);
+    ParticleSystem* sparks = make("Sparks", false, 9);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int frames;
+        size_t visited;
+    };
+    const Step steps[] = {
+        {"playing on enable", [] {}, 1, 1},
+        {"its particles live on after it stops emitting", [] {}, 20, 1},
+        {"gone with its last particle", [] {}, 15, 0},
+        {"played again", [&] { puff->Play(); }, 1, 1},
+        {"a second one played", [&] { sparks->Play(); }, 1, 2},
+        {"stopped and cleared", [&] { sparks->Stop(true, true); }, 1, 1},
+        {"disabled and played again in one frame", [&] {
+             puff->SetEnabled(false);
+             puff->Play();
+         }, 1, 0},
+        {"played while disabled, then enabled", [&] {
+             sparks->SetEnabled(false);
+             sparks->Play();
+             sparks->SetEnabled(true);
+         }, 1, 1},
+        {"destroyed while showing particles", [&] { world.Destroy(&sparks->gameObject()); }, 2, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        frames(step.frames);
+        EXPECT_EQ(system->ParticleSystemsVisited(), step.visited);
+    }
+
+    // Drawn in the order they were enabled, whatever the order they were played in, so
+    // that overlapping effects blend as they did.
+    ParticleSystem* late = make("Late", false, 3);
+    late->Play();
+    idle->Play();
+    Frame();
+    const FrameQueue& q = *null().LastQueue();
+    ASSERT_EQ(q.particleRanges.size(), 2u);
+    EXPECT_EQ(q.particleRanges[0].count, 1u);
+    EXPECT_EQ(q.particleRanges[1].count, 3u);
+}
+
 TEST_F(Components, WorldTextShowsWhileEnabledAndNotEmpty) {
     auto* label = world.CreateObject("Label")->AddComponent<WorldText>();
     label->text = "Gifts";
