@@ -99,6 +99,8 @@ private:
     Ref<Outline> outline_;
     ServiceRef<RenderSystem> system_;
     uint32_t renderSlot_ = UINT32_MAX;  // in the system's list while enabled; the draw's order
+    friend class RenderSystem;
+    Ref<MeshRenderer> nextOnTransform_;  // the next enabled renderer on the same Transform
     DrawHandle draw_;
     bool pending_ = false;              // waiting in the system's list of renderers to refresh
 };

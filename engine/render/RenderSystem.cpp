@@ -31,14 +31,26 @@ void RenderSystem::Attach(MeshRenderer& renderer) {
     const uint32_t slot = renderer.transform().Id().index;
     if (slot >= onTransform_.size()) onTransform_.resize(std::max<size_t>(slot + 1, onTransform_.size() * 2));
     OnTransform& on = onTransform_[slot];
-    on.renderer = ++on.count == 1 ? Ref<MeshRenderer>(&renderer) : Ref<MeshRenderer>();
+    for (MeshRenderer* m = on.first.Get(); m; m = m->nextOnTransform_.Get())
+        if (m == &renderer) return;  // chained already
+    renderer.nextOnTransform_ = on.first;
+    on.first = &renderer;
+    ++on.count;
 }
 
 void RenderSystem::Detach(MeshRenderer& renderer) {
     const uint32_t slot = renderer.transform().Id().index;
     if (slot >= onTransform_.size() || onTransform_[slot].count == 0) return;
     OnTransform& on = onTransform_[slot];
-    on.renderer = {};  // with one left, it is found by a search
+    if (on.first == &renderer) {
+        on.first = renderer.nextOnTransform_;
+    } else {
+        MeshRenderer* before = on.first.Get();
+        while (before && !(before->nextOnTransform_ == &renderer)) before = before->nextOnTransform_.Get();
+        if (!before) return;  // not chained here
+        before->nextOnTransform_ = renderer.nextOnTransform_;
+    }
+    renderer.nextOnTransform_ = {};
     // With none left, its moves concern nothing here; enabling one watches again.
     if (--on.count == 0) renderer.transform().UnwatchMoves(MoveList::Render);
 }
@@ -75,17 +87,11 @@ void RenderSystem::RefreshMeshRenderers(World& world) {
         t->localToWorldMatrix();  // rearms the watch even where nothing here draws
         const OnTransform* on = id.index < onTransform_.size() ? &onTransform_[id.index] : nullptr;
         if (!on || on->count == 0) continue;
-        auto refresh = [&](MeshRenderer& m) {
-            if (!m.drawHandle()) return;
-            m.Refresh(*this, renderer_);
-            ++refreshed_;
-        };
-        if (MeshRenderer* m = on->renderer.Get(); m && &m->transform() == t) {
-            refresh(*m);
-            continue;
-        }
-        for (const auto& component : t->gameObject().components())
-            if (auto* m = dynamic_cast<MeshRenderer*>(component.get())) refresh(*m);
+        for (MeshRenderer* m = on->first.Get(); m; m = m->nextOnTransform_.Get())
+            if (m->drawHandle() && &m->transform() == t) {
+                m->Refresh(*this, renderer_);
+                ++refreshed_;
+            }
     }
 }
 

@@ -108,10 +108,10 @@ private:
     std::vector<Ref<MeshRenderer>> changed_, changing_;
     std::vector<Ref<ParticleSystem>> live_;  // playing or showing particles; may hold ones gone or done
     std::vector<ObjectId> moved_;
-    // By Transform slot: the one enabled renderer on it, so a moved Transform needs no
-    // search through its components (with two or more, they are searched).
+    // By Transform slot: the enabled renderers on it, chained through the renderers, so a
+    // moved Transform finds them without searching its components.
     struct OnTransform {
-        Ref<MeshRenderer> renderer;
+        Ref<MeshRenderer> first;
         uint32_t count = 0;
     };
     std::vector<OnTransform> onTransform_;

@@ -181,6 +181,12 @@ TEST_F(Components, KeptDrawsFollowEveryChangeInItsFrame) {
     for (int i = 0; i < 6; ++i) all.emplace_back(AddRenderer("Crate" + std::to_string(i), box, {float(i), 0, 0}));
     for (int i = 0; i < 3; ++i)
         all.emplace_back(AddRenderer("Load" + std::to_string(i), box, {0, float(i), 0}, &cart->transform()));
+    // A sledge of three renderers on one object, all found when it moves.
+    GameObject* sledge = &all.emplace_back(AddRenderer("Sledge", box, {0, 0, 6})).Get()->gameObject();
+    for (ModelAsset* m : {tall, box}) {
+        all.emplace_back(sledge->AddComponent<MeshRenderer>());
+        all.back().Get()->Model = m;
+    }
     auto r = [&](size_t i) { return all[i].Get(); };
     Outline* glow = nullptr;
     struct Step {
@@ -228,6 +234,21 @@ TEST_F(Components, KeptDrawsFollowEveryChangeInItsFrame) {
         {"one destroyed while listed", [&] { world.Destroy(&r(2)->gameObject()); }, true},
         {"the one that took its place moves", [&] { r(8)->transform().SetLocalPosition({0, 5, 0}); }},
         {"a mesh replaced on the renderer", [&] { renderer->DestroyMesh(system->Mesh(*box)); }},
+        {"the sledge of three moves", [&] { sledge->transform().SetLocalPosition({2, 0, 7}); }},
+        {"the middle one of the three off, the sledge turns", [&] {
+             r(10)->SetEnabled(false);
+             sledge->transform().SetLocalEulerAngles({0, 45, 0});
+         }},
+        {"the last one added off, the sledge moves", [&] {
+             r(11)->SetEnabled(false);
+             sledge->transform().SetLocalPosition({-2, 0, 7});
+         }},
+        {"both on again, the sledge moves", [&] {
+             r(11)->SetEnabled(true);
+             r(10)->SetEnabled(true);
+             Frame();
+             sledge->transform().SetLocalPosition({-2, 1, 8});
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
