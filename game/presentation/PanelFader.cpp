@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -20,6 +21,7 @@ void PanelFader::Describe(sw::Schema<PanelFader>& s) {
 
 void PanelFader::Start() {
     if (PlayerController* p = PlayerController::Instance.Get()) Target = &p->transform();
+    rect_ = gameObject().GetComponent<sw::RectTransform>();
 }
 
 namespace {
@@ -47,8 +49,9 @@ struct ScreenBox {
 
 bool PanelFader::CoversTarget() {
     const sw::Transform* target = Target.Get();
-    sw::Camera* camera = sw::Camera::main(world());
-    auto* rect = gameObject().GetComponent<sw::RectTransform>();
+    sw::RenderSystem* render = render_.Get(world());
+    sw::Camera* camera = render ? render->mainCamera() : nullptr;
+    sw::RectTransform* rect = rect_.Get();
     if (!target || !camera || !rect) return false;
     const glm::ivec2 screen(sw::UiScreenSize(world()));
     auto project = [&](const glm::vec3& p) { return camera->WorldToScreenPoint(p, screen.x, screen.y); };

@@ -8,10 +8,12 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
 
 namespace sw {
 class Graphic;
 class RectTransform;
+class RenderSystem;
 }  // namespace sw
 
 class PanelFader : public sw::Behaviour {
@@ -45,6 +47,8 @@ private:
     void Apply(float alpha);
 
     float alpha_ = 1.0f;
+    sw::Ref<sw::RectTransform> rect_;  // the panel's own rectangle, found at the first frame
+    sw::ServiceRef<sw::RenderSystem> render_;
     std::vector<sw::Graphic*> scratch_;       // the graphics under the panel now
     std::vector<sw::Ref<sw::Graphic>> tinted_;  // the graphics given a fade, to be given it back
 };
