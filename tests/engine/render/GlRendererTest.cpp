@@ -263,6 +263,55 @@ TEST_F(GlRendererTest, KeptDrawsLookAsTheSameSceneDrawnAfresh) {
     for (auto h : {box, ground}) r.DestroyMesh(h);
 }
 
+// Screen quads kept across frames are drawn from the buffer they were written to until set
+// again: each frame matches a new renderer given the same quads in its first frame, while
+// world text before them and quads growing, shrinking and emptying change the buffers.
+TEST_F(GlRendererTest, KeptUiQuadsLookAsTheSameQuadsSetAfresh) {
+    Renderer& r = *renderer_;
+    auto panel = [&](float y, glm::vec4 colour, const char* text) {
+        std::vector<FrameQueue::UiQuad> q{{UiRect{20, y, 230, 70}, {0, 0, 1, 1}, colour, {}, {}, false}};
+        r.LayoutUiText(text, {20, y, 230, 70}, 32, {0.1f, 0.1f, 0.2f, 1}, TextAlign::Center, q);
+        return q;
+    };
+    const std::vector<FrameQueue::UiQuad> one = panel(40, {1, 0.8f, 0.3f, 1}, "12 gifts");
+    std::vector<FrameQueue::UiQuad> two = panel(40, {0.3f, 0.8f, 1, 1}, "7");
+    const std::vector<FrameQueue::UiQuad> low = panel(300, {0.9f, 0.4f, 0.6f, 0.8f}, "Upgrade now");
+    two.insert(two.end(), low.begin(), low.end());
+    struct Step {
+        const std::vector<FrameQueue::UiQuad>* set;  // null: keep what was set
+        bool worldText;
+    };
+    const std::vector<FrameQueue::UiQuad> none;
+    const Step steps[] = {{&one, false}, {nullptr, false}, {nullptr, true}, {&two, true}, {nullptr, false},
+                          {&one, false}, {&none, true}, {nullptr, false}};
+    const FrameView view = Camera(kWidth, kHeight);
+    const std::vector<FrameQueue::UiQuad>* shown = nullptr;
+    for (size_t f = 0; f < std::size(steps); ++f) {
+        const Step& s = steps[f];
+        if (s.set) shown = s.set;
+        auto frame = [&](Renderer& to, bool set) {
+            to.BeginFrame(view);
+            if (set) to.SetUiQuads(*shown);
+            if (s.worldText) to.DrawWorldText("North pole", {0, 1, 0}, 0.8f, {1, 1, 1, 1});
+            to.EndFrame();
+        };
+        frame(r, s.set != nullptr);
+        Read();
+        std::vector<uint8_t> expected;
+        {
+            [[maybe_unused]] DriverAllocations driver;
+            std::unique_ptr<GlRenderer> fresh = GlRenderer::Create();
+            ASSERT_NE(fresh, nullptr);
+            std::vector<FrameQueue::UiQuad> scratch;  // bakes the glyphs the quads sample
+            for (const char* text : {"12 gifts", "7", "Upgrade now"}) fresh->LayoutUiText(text, {}, 32, {}, {}, scratch);
+            frame(*fresh, true);
+            int w = 0, h = 0;
+            ASSERT_TRUE(fresh->ReadPixels(expected, w, h));
+        }
+        EXPECT_TRUE(pixels_ == expected) << "frame " << f;
+    }
+}
+
 TEST_F(GlRendererTest, TextAndScreenshotRoundTrip) {
     Renderer& r = *renderer_;
     FrameView view = Camera(kWidth, kHeight);
