@@ -486,27 +486,41 @@ constexpr size_t kSearched = 256;
 bool FrameQueue::Regroup(size_t count) {
     group_.clear();
     groupKey_.clear();
+    groupBounds_.clear();
+    groupHead_.clear();
+    nextInGroup_.clear();
     for (size_t i = 0; i < count; ++i) {
         // An item may join an earlier group of its texture as long as no item drawn in a
-        // later group lies under it: that item would then be drawn over it. Past the first
-        // kSearched items the search would cost more than the draws it saves: they may only
-        // join the last group, which keeps their order.
-        int32_t lowest = groupKey_.empty() ? 0 : int32_t(groupKey_.size()) - 1;
-        if (i < kSearched) {
-            lowest = 0;
-            for (size_t j = 0; j < i; ++j)
-                if (Overlap(bounds_[j], bounds_[i])) lowest = std::max(lowest, group_[j]);
-        }
+        // later group lies under it: that item would then be drawn over it. So the groups
+        // are searched from the last one down, and the search ends at the first group of
+        // the item's texture (joined) or the first group holding an item under it (a new
+        // group). A group's bounds cover all its items, so most groups are passed at a
+        // glance. Past the first kSearched items the search would cost more than the draws
+        // it saves: they may only join the last group, which keeps their order.
+        const glm::vec4& b = bounds_[i];
         int32_t group = -1;
-        for (int32_t g = int32_t(groupKey_.size()) - 1; g >= lowest; --g)
+        for (int32_t g = int32_t(groupKey_.size()) - 1; g >= 0; --g) {
             if (groupKey_[size_t(g)] == keys_[i]) {
                 group = g;
                 break;
             }
+            if (i >= kSearched) break;
+            bool under = false;
+            if (Overlap(groupBounds_[size_t(g)], b))
+                for (int32_t j = groupHead_[size_t(g)]; j >= 0 && !under; j = nextInGroup_[size_t(j)])
+                    under = Overlap(bounds_[size_t(j)], b);
+            if (under) break;
+        }
         if (group < 0) {
             group = int32_t(groupKey_.size());
             groupKey_.push_back(keys_[i]);
+            groupBounds_.push_back(b);
+            groupHead_.push_back(-1);
         }
+        glm::vec4& gb = groupBounds_[size_t(group)];
+        gb = {std::min(gb.x, b.x), std::min(gb.y, b.y), std::max(gb.z, b.z), std::max(gb.w, b.w)};
+        nextInGroup_.push_back(groupHead_[size_t(group)]);
+        groupHead_[size_t(group)] = int32_t(i);
         group_.push_back(group);
     }
     if (groupKey_.size() == count) return false;  // nothing joined: the order stands

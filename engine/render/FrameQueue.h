@@ -274,6 +274,9 @@ private:
     std::vector<glm::vec4> bounds_;
     std::vector<int32_t> group_;
     std::vector<uint64_t> groupKey_;
+    std::vector<glm::vec4> groupBounds_;  // covering every item of the group
+    std::vector<int32_t> groupHead_;      // its last item, or -1
+    std::vector<int32_t> nextInGroup_;    // by item: the group's item before it, or -1
     std::vector<uint32_t> groupStart_;
     std::vector<UiQuad> uiScratch_;
     std::vector<UiQuad> keptUi_;    // as set, grouped by texture

@@ -107,6 +107,66 @@ TEST(FrameQueue, UiQuadsOfOneTextureJoinUnlessSomethingBetweenCoversThem) {
         }
 }
 
+// Over a crowd of quads (more than are searched for an earlier group), the grouping
+// agrees with the rule spelled out plainly: a quad joins the last group of its texture
+// at or above the highest group holding an earlier quad under it (past the searched
+// ones, only the last group), else it starts a group; groups are drawn in order.
+TEST(FrameQueue, UiGroupingAgreesWithThePlainRuleOnACrowd) {
+    ResourcePool<MeshInfo, MeshHandle> meshes;
+    ResourcePool<MaterialDesc, MaterialHandle> materials;
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (const size_t count : {size_t(12), size_t(90), size_t(300)}) {
+        SCOPED_TRACE(count);
+        std::vector<FrameQueue::UiQuad> quads(count);
+        for (size_t i = 0; i < count; ++i) {
+            FrameQueue::UiQuad& u = quads[i];
+            u.rect = {float(next(400)), float(next(400)), float(5 + next(90)), float(5 + next(60))};
+            const uint32_t kind = next(5);
+            u.text = kind == 4;
+            if (!u.text) u.texture = {kind + 1, 1};
+            u.colour.r = float(i);
+        }
+        auto overlap = [](const UiRect& a, const UiRect& b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        };
+        auto key = [](const FrameQueue::UiQuad& u) { return u.text ? ~uint64_t(0) : uint64_t(u.texture.index); };
+        std::vector<int> group(count);
+        std::vector<uint64_t> groupKey;
+        for (size_t i = 0; i < count; ++i) {
+            int lowest = groupKey.empty() ? 0 : int(groupKey.size()) - 1;
+            if (i < 256) {
+                lowest = 0;
+                for (size_t j = 0; j < i; ++j)
+                    if (overlap(quads[j].rect, quads[i].rect)) lowest = std::max(lowest, group[j]);
+            }
+            group[i] = -1;
+            for (int g = int(groupKey.size()) - 1; g >= lowest && group[i] < 0; --g)
+                if (groupKey[size_t(g)] == key(quads[i])) group[i] = g;
+            if (group[i] < 0) {
+                group[i] = int(groupKey.size());
+                groupKey.push_back(key(quads[i]));
+            }
+        }
+        std::vector<size_t> expected(count);
+        for (size_t i = 0; i < count; ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) { return group[a] < group[b]; });
+
+        FrameQueue q;
+        q.Begin({});
+        q.frameUi = quads;
+        q.Finish(meshes, materials);
+        ASSERT_EQ(q.ui.size(), count);
+        std::vector<size_t> drawn;
+        for (const auto& u : q.ui) drawn.push_back(size_t(u.colour.r));
+        EXPECT_EQ(drawn, expected);
+        EXPECT_LT(groupKey.size(), count) << "some quads joined, so the order was worked out";
+    }
+}
+
 // World panels are grouped by where they fall on screen: two panels apart draw their
 // backs together and their counts together; a panel in front of another's count keeps
 // its place after that count; one behind the camera, never drawn, separates nothing.
