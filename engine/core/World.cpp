@@ -651,7 +651,7 @@ void World::NoteMoved(Transform& t) {
 }
 
 void World::NoteLayoutChange(Transform& where) {
-    if (where.layoutListed_) return;
+    if (where.layoutListed_ || layoutNotesPaused_) return;
     if (layoutChanged_.size() >= kListedLayoutChanges) {
         layoutOverflow_ = true;
         return;

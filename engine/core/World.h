@@ -238,6 +238,8 @@ public:
     // the world keeps `out`'s storage for the next one. True when every layout is to be
     // done again, as more changes were noted than one take lists.
     bool TakeLayoutChanges(std::vector<ObjectId>& out);
+    // While a layout pass runs, what it writes is not noted: the pass lays it out itself.
+    void PauseLayoutNotes(bool paused) { layoutNotesPaused_ = paused; }
     static constexpr size_t kListedLayoutChanges = 256;
     // Rises when the set of UI elements to draw may have changed (one enabled or
     // disabled, siblings reordered, the tree changed); a layout change at `where` too.
@@ -324,6 +326,7 @@ private:
     uint64_t rectStamp_ = 0;
     std::vector<ObjectId> layoutChanged_;
     bool layoutOverflow_ = false;  // notes beyond kListedLayoutChanges since the last take
+    bool layoutNotesPaused_ = false;
     std::vector<ObjectId> moved_[size_t(MoveList::Count)];
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;

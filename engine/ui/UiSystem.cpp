@@ -218,6 +218,12 @@ void UiSystem::Layout(World& world) {
     const bool all = NoteChangedCanvases(world);
     if (all) world.NoteRectResize();
     bool any = false;
+    // What the pass itself writes is laid out by it, so the world need not list it.
+    struct Paused {
+        World& w;
+        explicit Paused(World& on) : w(on) { w.PauseLayoutNotes(true); }
+        ~Paused() { w.PauseLayoutNotes(false); }
+    } paused(world);
     for (Canvas* c : SortedCanvases()) {
         Canvas::LayoutState& s = c->layout_;
         const glm::vec2 size = OverlaySize(*c);
@@ -231,8 +237,6 @@ void UiSystem::Layout(World& world) {
         ++s.count;
         any = true;
     }
-    // What the pass itself wrote is laid out already.
-    world.TakeLayoutChanges(noted_);
     if (any) ++layoutCount_;
 }
 
