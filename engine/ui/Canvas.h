@@ -4,6 +4,8 @@
 // height or a blend of the two), and
 // its Transform maps them to screen pixels (origin bottom left, y up). A world-space
 // canvas lives in the 3D world; its rects are in units of its own Transform.
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -55,7 +57,8 @@ private:
     friend class UiSystem;
     // What the UI service knows of this canvas's layout.
     struct LayoutState {
-        bool changed = true;         // something in its tree changed since it was laid out
+        bool whole = true;           // its whole tree is to be laid out
+        std::vector<ObjectId> roots; // else the subtrees that changed since it was laid out
         glm::vec2 size{-1.0f};       // its size in canvas units then (overlay only)
         uint64_t count = 0;
     };

@@ -112,7 +112,7 @@ bool IsHandler(const Component& c) {
 void UiSystem::AddCanvas(Canvas& c) {
     world_ = &c.world();
     if (std::find(canvases_.begin(), canvases_.end(), Ref<Canvas>(&c)) == canvases_.end()) canvases_.emplace_back(&c);
-    c.layout_.changed = true;
+    c.layout_.whole = true;
     world_->NoteUiElementsChange(c.transform());
 }
 
@@ -161,6 +161,7 @@ void UiSystem::LayoutTree(Transform& t) {
         const RectTransform::Links& links = rt->links();
         if (AspectRatioFitter* fitter = links.fitter; fitter && fitter->isActiveAndEnabled()) fitter->Fit();
         rt->ApplyLayout();
+        ++rectsLaidOut_;
         // Fit may have changed the tree's stamp; the group is looked up again then.
         if (LayoutGroup* group = rt->links().group; group && group->isActiveAndEnabled()) group->Arrange();
     } else if (auto* own = go.GetComponent<RectTransform>()) {
@@ -196,17 +197,35 @@ Canvas* UiSystem::CanvasOf(Transform& t) {
     return root;
 }
 
+void UiSystem::NoteChange(Transform& t) {
+    Canvas* c = CanvasOf(t);
+    if (!c) return;
+    Canvas::LayoutState& s = c->layout_;
+    if (s.whole) return;
+    // Laying out a rect places what lies inside it, and reads nothing outside it but its
+    // parent's rectangle; a layout group, though, places its children by each other, so a
+    // changed child lays out its group's object.
+    Transform* root = &t;
+    if (Transform* p = t.parent()) {
+        auto* rect = static_cast<RectTransform*>(p->layoutRect());
+        if (rect ? rect->links().group != nullptr : p->gameObject().GetComponent<LayoutGroup>() != nullptr) root = p;
+    }
+    if (&root->gameObject() == &c->gameObject() || s.roots.size() >= kLayoutRoots) {
+        s.whole = true;
+        s.roots.clear();
+        return;
+    }
+    if (std::find(s.roots.begin(), s.roots.end(), root->Id()) == s.roots.end()) s.roots.push_back(root->Id());
+}
+
 bool UiSystem::NoteChangedCanvases(World& world) {
     bool all = world.TakeLayoutChanges(noted_);
     for (ObjectId id : noted_)
-        if (auto* t = static_cast<Transform*>(Object::Resolve(id)))
-            if (Canvas* c = CanvasOf(*t)) c->layout_.changed = true;
+        if (auto* t = static_cast<Transform*>(Object::Resolve(id))) NoteChange(*t);
     for (const Ref<LayoutGroup>& r : groups_)
-        if (LayoutGroup* g = r.Get(); g && g->isActiveAndEnabled() && g->ChangedSinceArrange())
-            if (Canvas* c = CanvasOf(g->transform())) c->layout_.changed = true;
+        if (LayoutGroup* g = r.Get(); g && g->isActiveAndEnabled() && g->ChangedSinceArrange()) NoteChange(g->transform());
     for (const Ref<AspectRatioFitter>& r : fitters_)
-        if (AspectRatioFitter* f = r.Get(); f && f->isActiveAndEnabled() && f->ChangedSinceFit())
-            if (Canvas* c = CanvasOf(f->transform())) c->layout_.changed = true;
+        if (AspectRatioFitter* f = r.Get(); f && f->isActiveAndEnabled() && f->ChangedSinceFit()) NoteChange(f->transform());
     const glm::vec2 screen = ScreenSize(world);
     if (screen != laidOutScreen_) all = true;
     laidOutScreen_ = screen;
@@ -229,10 +248,17 @@ void UiSystem::Layout(World& world) {
         const glm::vec2 size = OverlaySize(*c);
         // The canvas's root rect is as large as the canvas.
         if (size != s.size) world.NoteRectResize();
-        if (!all && !s.changed && size == s.size) continue;
+        const bool whole = all || s.whole || size != s.size;
+        if (!whole && s.roots.empty()) continue;
         c->UpdateTransform();
-        LayoutTree(c->transform());
-        s.changed = false;
+        if (whole) {
+            LayoutTree(c->transform());
+        } else {
+            for (ObjectId id : s.roots)
+                if (auto* t = static_cast<Transform*>(Object::Resolve(id)); t && CanvasOf(*t) == c) LayoutTree(*t);
+        }
+        s.whole = false;
+        s.roots.clear();
         s.size = size;
         ++s.count;
         any = true;

@@ -9,7 +9,9 @@
 // Either pass lays out only the canvases whose tree changed since the last one: a rect
 // set or moved, a UI element enabled or disabled, the tree around them changed (the
 // world notes where), the canvas's size, or the sprite of a child that a layout group
-// sizes; a new screen size lays out every canvas. What is drawn and hit is a list kept
+// sizes; a new screen size lays out every canvas. Within a canvas only the subtrees
+// below what changed are laid out (from the object of the layout group around it, if
+// any), unless the canvas itself or many places in it changed. What is drawn and hit is a list kept
 // until the world's UI elements stamp moves.
 //
 // Each graphic keeps what it drew (screen quads with text laid out, or its world sprite or
@@ -50,6 +52,8 @@ public:
     void RemoveFitter(AspectRatioFitter& f);
     // Layout passes that did work (tests and benchmarks).
     uint64_t layoutCount() const { return layoutCount_; }
+    // Rects laid out by all passes so far (tests and benchmarks).
+    uint64_t rectsLaidOut() const { return rectsLaidOut_; }
     // What the last Submit did: graphics whose drawing was made again, and whether the
     // screen-space quads were handed to the renderer anew.
     struct DrawWork {
@@ -88,6 +92,10 @@ private:
     // Marks the canvases whose trees the world noted changes in, and those holding a
     // layout group or fitter that changed; true when every canvas is to be laid out.
     bool NoteChangedCanvases(World& world);
+    // Notes the subtree of a canvas that a change at `t` is to lay out again.
+    void NoteChange(Transform& t);
+    // Beyond this many changed subtrees a canvas is laid out whole.
+    static constexpr size_t kLayoutRoots = 16;
     // The root canvas of the tree that holds `t`, or null.
     static Canvas* CanvasOf(Transform& t);
     // What the canvases draw and hit, in drawing order.
@@ -136,6 +144,7 @@ private:
     std::vector<ObjectId> noted_;  // the world's layout changes, taken each pass
     glm::vec2 laidOutScreen_{-1.0f};
     uint64_t layoutCount_ = 0;
+    uint64_t rectsLaidOut_ = 0;
     Ref<GameObject> pressed_;
     int64_t primaryId_ = 0;
     bool primaryActive_ = false;

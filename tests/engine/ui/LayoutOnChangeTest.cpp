@@ -102,6 +102,44 @@ TEST_F(LayoutOnChange, AQuietFrameLaysNothingOutAndEveryChangeIsLaidOutInItsFram
     EXPECT_GT(longText.y - longText.x, shortText.y - shortText.x);
 }
 
+// Within a canvas a change lays out the subtree below it, from the object of the layout
+// group around it when there is one; the canvas's other panel is left alone.
+TEST_F(LayoutOnChange, AChangeLaysOutOnlyTheSubtreeBelowIt) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Panel p = Build(canvas);
+    Build(canvas);
+    Frame();
+    Frame();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint64_t rects;  // laid out
+        std::function<bool()> shows;
+    };
+    const Case cases[] = {
+        {"a tab moved by code: its row", [&] { p.tabs[1]->transform().SetLocalPosition({-500, -500, 0}); }, 4,
+         [&] { return ScreenRect(*p.tabs[1]).x == 100 + 110; }},
+        {"a tab resized: its row", [&] { p.tabs[0]->SetSizeDelta({150, 50}); }, 4,
+         [&] { return ScreenRect(*p.tabs[1]).x == 100 + 160; }},
+        {"the label resized: the label", [&] { p.label->rectTransform()->SetSizeDelta({0, 80}); }, 1,
+         [&] { return ScreenRect(*p.label->rectTransform()).w == 80; }},
+        {"the panel resized: the panel and all in it", [&] { p.panel->SetSizeDelta({900, 300}); }, 6,
+         [&] { return ScreenRect(*p.rowRect).z == 900; }},
+        {"the row moved and a tab deactivated", [&] {
+             p.rowRect->SetAnchoredPosition({0, 20});
+             p.tabs[2]->gameObject().SetActive(false);
+         }, 3, [&] { return ScreenRect(*p.tabs[0]).y == 170; }},
+        {"the screen resized: every active rect", [&] { SetScreen(540, 960); }, 12, [&] { return ScreenRect(*p.panel).x == 50; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = ui->rectsLaidOut();
+        Frame(c.change);
+        EXPECT_EQ(ui->rectsLaidOut() - before, c.rects);
+        EXPECT_TRUE(c.shows());
+    }
+}
+
 TEST_F(LayoutOnChange, OnlyTheCanvasesWhoseTreeChangedAreLaidOut) {
     Canvas* canvases[] = {MakeCanvas("A"), MakeCanvas("B", 1), MakeCanvas("C", 2)};
     Panel a = Build(canvases[0]), b = Build(canvases[1]);
