@@ -29,15 +29,23 @@ void Camera::Fill(FrameView& view) const {
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, int viewportWidth, int viewportHeight) const {
+    return ProjectionFor(viewportWidth, viewportHeight)(world);
+}
+
+Camera::ScreenProjection Camera::ProjectionFor(int viewportWidth, int viewportHeight) const {
     FrameView view;
     Fill(view);
     view.viewportWidth = viewportWidth;
     view.viewportHeight = viewportHeight;
-    const glm::vec4 eye = view.ViewMatrix() * glm::vec4(world, 1.0f);
-    const glm::vec4 clip = view.ProjectionMatrix() * eye;
+    return {view.ViewMatrix(), view.ProjectionMatrix(), viewportWidth, viewportHeight};
+}
+
+glm::vec3 Camera::ScreenProjection::operator()(const glm::vec3& world) const {
+    const glm::vec4 eye = view * glm::vec4(world, 1.0f);
+    const glm::vec4 clip = projection * eye;
     if (clip.w == 0.0f) return {0.0f, 0.0f, 0.0f};
     const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    return {(ndc.x * 0.5f + 0.5f) * float(viewportWidth), (0.5f - ndc.y * 0.5f) * float(viewportHeight), -eye.z};
+    return {(ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height), -eye.z};
 }
 
 void Camera::OnEnable() {

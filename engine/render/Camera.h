@@ -26,6 +26,15 @@ public:
     // Pixel position (origin top-left, y down) and distance in front of the camera of a
     // world point, for a viewport of the given size. z <= 0: behind the camera.
     glm::vec3 WorldToScreenPoint(const glm::vec3& world, int viewportWidth, int viewportHeight) const;
+    // The same for many points: the view and projection are made once, when asked for.
+    struct ScreenProjection {
+        glm::mat4 view{1.0f}, projection{1.0f};
+        int width = 0, height = 0;
+        glm::vec3 operator()(const glm::vec3& world) const;
+        // Distance in front of the camera alone (the z of the point on screen).
+        float Depth(const glm::vec3& world) const { return -(view * glm::vec4(world, 1.0f)).z; }
+    };
+    ScreenProjection ProjectionFor(int viewportWidth, int viewportHeight) const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -1,6 +1,7 @@
 #include "game/presentation/PanelFader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -54,16 +55,22 @@ bool PanelFader::CoversTarget() {
     sw::RectTransform* rect = rect_.Get();
     if (!target || !camera || !rect) return false;
     const glm::ivec2 screen(sw::UiScreenSize(world()));
-    auto project = [&](const glm::vec3& p) { return camera->WorldToScreenPoint(p, screen.x, screen.y); };
+    const sw::Camera::ScreenProjection project = camera->ProjectionFor(screen.x, screen.y);
+
+    // Depth is linear in the points, so the mean depth of each box below is the depth of
+    // its middle: a panel whose middle is not in front of the player's is done with here.
+    const glm::vec3 foot = target->position();
+    const std::array<glm::vec3, 4> corners = rect->GetWorldCorners();
+    const glm::vec3 middle = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    if (project.Depth(middle) >= project.Depth(foot + glm::vec3(0, TargetHeight * 0.5f, 0))) return false;
 
     ScreenBox player;
-    const glm::vec3 foot = target->position();
     const glm::vec3 across = camera->transform().right() * TargetRadius;
     for (const glm::vec3& p : {foot - across, foot + across, foot + glm::vec3(0, TargetHeight, 0) - across,
                                foot + glm::vec3(0, TargetHeight, 0) + across})
         player.Add(project(p));
     ScreenBox panel;
-    for (const glm::vec3& c : rect->GetWorldCorners()) panel.Add(project(c));
+    for (const glm::vec3& c : corners) panel.Add(project(c));
     if (player.behind || panel.behind) return false;
     // A panel whose middle is behind the player's is hidden by the player where they
     // overlap, and covers nothing.
