@@ -21,17 +21,21 @@ Frustum Frustum::Of(const glm::mat4& m, float margin) {
                               {m[0][2], m[1][2], m[2][2], m[3][2]},
                               {m[0][3], m[1][3], m[2][3], m[3][3]}};
     Frustum f;
-    for (int axis = 0; axis < 3; ++axis) {
-        f.planes[2 * axis] = row[3] + row[axis];
-        f.planes[2 * axis + 1] = row[3] - row[axis];
-    }
-    for (glm::vec4& p : f.planes) {
+    for (int i = 0; i < 6; ++i) {
+        const int axis = i / 2;
+        glm::vec4 p = i % 2 ? row[3] - row[axis] : row[3] + row[axis];
         const float len = glm::length(glm::vec3(p));
         if (len > 0.0f) p /= len;
         // Rounding in the matrices must never cut away something on the edge.
         p.w += margin + 1e-3f;
+        f.nx[i] = p.x;
+        f.ny[i] = p.y;
+        f.nz[i] = p.z;
+        f.w[i] = p.w;
+        f.ax[i] = std::abs(p.x);
+        f.ay[i] = std::abs(p.y);
+        f.az[i] = std::abs(p.z);
     }
-    for (int i = 0; i < 6; ++i) f.reach[i] = glm::abs(glm::vec3(f.planes[i]));
     return f;
 }
 

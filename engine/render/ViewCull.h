@@ -35,18 +35,20 @@ WorldBox TransformBox(const glm::vec3& lo, const glm::vec3& hi, const glm::mat4&
 // The clip volume of a view-projection as six planes facing in, each moved out by `margin`
 // world units, so that a view moved less than that still lies inside it.
 struct Frustum {
-    glm::vec4 planes[6];
-    glm::vec3 reach[6];  // each plane's normal without its signs
+    // Plane i is nx[i] x + ny[i] y + nz[i] z + w[i] >= 0 inside; a[xyz] are the normals'
+    // magnitudes. Kept by component so the six tests run side by side.
+    float nx[6], ny[6], nz[6], w[6], ax[6], ay[6], az[6];
     static Frustum Of(const glm::mat4& viewProj, float margin);
     // Wholly on the outer side of one plane: nothing of it can reach the screen.
     bool Outside(const WorldBox& b) const {
+        bool out = false;
         for (int i = 0; i < 6; ++i) {
-            const glm::vec4& p = planes[i];
             // The box's corner furthest along the plane's inward normal.
-            const float d = p.x * b.centre.x + p.y * b.centre.y + p.z * b.centre.z + p.w;
-            if (d + reach[i].x * b.half.x + reach[i].y * b.half.y + reach[i].z * b.half.z < 0.0f) return true;
+            const float far = nx[i] * b.centre.x + ny[i] * b.centre.y + nz[i] * b.centre.z + w[i] +
+                              ax[i] * b.half.x + ay[i] * b.half.y + az[i] * b.half.z;
+            out |= far < 0.0f;
         }
-        return false;
+        return out;
     }
 };
 
@@ -158,7 +160,7 @@ private:
     // Adds the written slots as spans, neighbours joined.
     void AddSpans(std::vector<uint32_t>& slots) {
         Room(changedCompacted, compacted.size());  // never more spans than copies
-        std::sort(slots.begin(), slots.end());
+        if (!std::is_sorted(slots.begin(), slots.end())) std::sort(slots.begin(), slots.end());
         for (uint32_t k : slots) {
             if (!changedCompacted.empty() && changedCompacted.back().first + changedCompacted.back().count == k)
                 changedCompacted.back().count++;
