@@ -13,13 +13,6 @@
 namespace sw::test {
 namespace {
 
-std::shared_ptr<SpriteAsset> Sprite(const char* kind, int side, glm::vec4 slice = glm::vec4(0.0f)) {
-    auto s = std::make_shared<SpriteAsset>();
-    s->procedural = ImageRecipe::Of(kind, side);
-    s->sliceBorder = slice;
-    return s;
-}
-
 // Everything a frame handed the renderer from the UI.
 struct Picture {
     std::vector<FrameQueue::UiQuad> ui;

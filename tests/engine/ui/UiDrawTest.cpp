@@ -6,14 +6,6 @@
 namespace sw::test {
 namespace {
 
-// A sprite of a recipe kind with its default parameters.
-std::shared_ptr<SpriteAsset> Sprite(const char* kind, int side, glm::vec4 slice = glm::vec4(0.0f)) {
-    auto s = std::make_shared<SpriteAsset>();
-    s->procedural = ImageRecipe::Of(kind, side);
-    s->sliceBorder = slice;
-    return s;
-}
-
 struct FillCase {
     FillMethod method;
     float amount;

@@ -61,6 +61,14 @@ public:
     static void Describe(Schema<UiChannel>& s) { s.Op("Raise", &UiChannel::Raise); }
 };
 
+// A sprite of a recipe kind with its default parameters.
+inline std::shared_ptr<SpriteAsset> Sprite(const char* kind, int side, glm::vec4 slice = glm::vec4(0.0f)) {
+    auto s = std::make_shared<SpriteAsset>();
+    s->procedural = ImageRecipe::Of(kind, side);
+    s->sliceBorder = slice;
+    return s;
+}
+
 struct RectSpec {
     glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, sizeDelta{100.0f}, anchoredPosition{0.0f};
 };
