@@ -8,9 +8,13 @@ namespace sw {
 
 const char* Usage() {
     return "usage: sleighworks [--data-dir DIR] [--headless] [--frames N | --seconds S]\n"
-           "                   [--scene NAME] [--autoplay] [--speed X] [--screenshot PATH]\n"
+           "                   [--scene NAME] [--autoplay] [--autoplay-pace fast|person]\n"
+           "                   [--speed X] [--screenshot PATH]\n"
            "                   [--report PATH] [--window WxH] [--content DIR] [--check-content]\n"
            "                   [--input FILE] [--record FILE] [--timing PATH]\n"
+           "  --autoplay-pace fast|person\n"
+           "                 autoplay as a player who wastes no step (fast, the default) or with a\n"
+           "                 person's reaction time, late lifts and wavy walks (person); implies --autoplay\n"
            "  --input FILE   replays finger and key input from FILE (lines of: seconds down|move|up\n"
            "                 finger x y, x and y fractions of the screen; or seconds keydown|keyup KEY)\n"
            "  --record FILE  writes the window's finger and key input to FILE in that format\n"
@@ -56,6 +60,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--autoplay-pace") {
+            if (!value(v)) break;
+            if (v != "fast" && v != "person") cl.error = "--autoplay-pace needs fast or person, not " + v;
+            o.autoplayPace = v;
             o.autoplay = true;
         } else if (a == "--check-content") {
             cl.checkContent = true;

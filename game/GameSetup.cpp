@@ -180,7 +180,7 @@ nlohmann::json Remaining(const SpendArea& area) {
 
 void ConfigureGame(sw::RunHooks& hooks) {
     auto run = std::make_shared<RunLog>();
-    if (hooks.autoplay()) run->autoplay = std::make_unique<AutoPlayer>();
+    if (hooks.autoplay()) run->autoplay = std::make_unique<AutoPlayer>(AutoPlayer::PaceNamed(hooks.autoplayPace()));
     hooks.beforeFrame = [run](sw::World& w) { run->Frame(w); };
     hooks.reportExtras = [run](sw::World& w, nlohmann::json& j) {
         j["level"] = LevelLoad::CurrentLevel;

@@ -3,6 +3,7 @@
 // world and keys of its own in the run report. The shell that runs the frames is one, so
 // a program's set-up code is handed this and never sees the shell itself.
 #include <functional>
+#include <string>
 #include <nlohmann/json.hpp>
 
 namespace sw {
@@ -15,6 +16,9 @@ public:
 
     // Whether the run hands the finger to the program's own player (--autoplay).
     virtual bool autoplay() const = 0;
+    // How that player plays (--autoplay-pace): "fast" wastes no step, "person" takes a
+    // person's time over each decision.
+    virtual std::string autoplayPace() const { return "fast"; }
 
     // Called before every step of the world (scripted input, autoplay): once per frame,
     // or once per step when a fast --speed runs several steps in one frame.

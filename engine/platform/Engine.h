@@ -37,6 +37,7 @@ struct EngineOptions {
     double seconds = -1.0;     // or after this much game time
     std::string scene;         // start this scene instead of the boot scene
     bool autoplay = false;
+    std::string autoplayPace = "fast";  // how the program's own player plays: "fast" or "person"
     std::string inputScript;   // finger and key input replayed from this file
     std::string recordScript;  // the window's finger and key input written to this file
     float speed = 1.0f;        // how much faster than real time the game plays
@@ -76,6 +77,7 @@ public:
     nlohmann::json Report() const;
     const EngineOptions& options() const { return options_; }
     bool autoplay() const override { return options_.autoplay; }
+    std::string autoplayPace() const override { return options_.autoplayPace; }
 
     // One step of the world plays at most this many times faster than real time (a step
     // of 1/60 s then covers 0.13 game seconds): game code reacts once per step, so a

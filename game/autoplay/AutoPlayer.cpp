@@ -69,9 +69,22 @@ void AutoPlayer::Decide(sw::World& world) {
     const bool same = next.target == goal_.target;
     goal_ = next;
     if (same) return;
+    if (pace_ == Pace::Person) {
+        actAt_ = now + Draw(kReactMin, kReactMax);
+        liftAt_ = -1.0;
+        swayPhase_ = static_cast<float>(Draw(0.0, 6.2831853));
+    }
     bestDistance_ = std::numeric_limits<float>::infinity();
     lastProgress_ = now;
     misses_ = 0;
+}
+
+double AutoPlayer::Draw(double lo, double hi) {
+    // xorshift32: small, fixed and the same on every machine.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    return lo + (hi - lo) * (static_cast<double>(seed_) / 4294967296.0);
 }
 
 void AutoPlayer::StandStill(sw::InputState& input, double now) {
@@ -103,6 +116,14 @@ void AutoPlayer::WalkTowards(sw::World& world, sw::InputState& input, Vec3 targe
     const Vec3 c = corners_[corner_];
     glm::vec2 d(c.x - from.x, c.z - from.z);
     if (glm::length(d) < 1e-4f) return;
+    if (pace_ == Pace::Person) {
+        // A thumb does not hold a heading: the walk sways a little either side of it,
+        // less near the goal, where a person slows down to aim.
+        const float near = std::clamp(FlatDistance(from, target) / 4.0f, 0.0f, 1.0f);
+        const float a = kSway * near * std::sin(swayPhase_ + 1.7f * static_cast<float>(world.clock().time));
+        const float ca = std::cos(a), sa = std::sin(a);
+        d = glm::vec2(ca * d.x - sa * d.y, sa * d.x + ca * d.y);
+    }
     Press(input, ScreenDirection(world, glm::normalize(d)));
 }
 
@@ -153,8 +174,18 @@ void AutoPlayer::Step(sw::World& world) {
         bestDistance_ = dist;
         lastProgress_ = now;
     }
+    // A person looks before acting: until then the finger goes on doing what it did.
+    if (pace_ == Pace::Person && now < actAt_) return;
     const bool handOver = goal_.action == Goal::Action::HandOver;
-    if (handOver && dist < std::max(goal_.reach, stride_)) return StandStill(*input, now);
+    if (handOver && dist < std::max(goal_.reach, stride_)) {
+        if (pace_ == Pace::Person && down_) {
+            // The finger comes up a moment after the elf is inside: it walks on meanwhile.
+            if (liftAt_ < 0.0) liftAt_ = now + Draw(kLateLiftMin, kLateLiftMax);
+            if (now < liftAt_) return;
+        }
+        liftAt_ = -1.0;
+        return StandStill(*input, now);
+    }
     if (now - lastProgress_ > kStuckAfter) {
         // No nearer for a while: something stands in the way. Close to a place, try
         // handing over from here; else pass the goal over.

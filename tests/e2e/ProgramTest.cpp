@@ -53,6 +53,9 @@ TEST(CommandLine, OptionsAndMistakes) {
         {{"--record", "walk.txt", "--headless"}, false},  // headless has no window input to record
         {{"--autoplay", "--input", "walk.txt"}, false},   // two drivers of one finger
         {{"--input"}, false},
+        {{"--autoplay-pace", "person", "--headless"}, true},
+        {{"--autoplay-pace", "slow"}, false},
+        {{"--autoplay-pace", "fast", "--input", "walk.txt"}, false},  // the pace turns autoplay on
     };
     for (const Case& c : cases) {
         sw::CommandLine cl = sw::ParseCommandLine(c.args);
@@ -62,6 +65,9 @@ TEST(CommandLine, OptionsAndMistakes) {
     EXPECT_EQ(cl.options.windowWidth, 720);
     EXPECT_EQ(cl.options.windowHeight, 1280);
     EXPECT_EQ(cl.options.frames, 7);
+    cl = sw::ParseCommandLine({"--autoplay-pace", "person"});
+    EXPECT_TRUE(cl.options.autoplay);
+    EXPECT_EQ(cl.options.autoplayPace, "person");
 }
 
 TEST(Program, UnknownOptionPrintsUsageAndExitsTwo) { EXPECT_EQ(RunProgram("--no-such-option"), 2); }
