@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -29,6 +30,8 @@ float Canvas::ScaleFactor() const {
     const glm::vec2 screen = ScreenSize();
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
         return 1.0f;
+    if (screenMatchMode == CanvasScaleMode::ShorterSide)
+        return std::min(screen.x, screen.y) / std::min(referenceResolution.x, referenceResolution.y);
     const float m = glm::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float logW = std::log2(screen.x / referenceResolution.x);
     const float logH = std::log2(screen.y / referenceResolution.y);

@@ -18,6 +18,10 @@ class InputState;
 class RenderSystem;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+// How an overlay canvas scales its reference resolution to the screen: by its width, its
+// height or a blend (matchWidthOrHeight), or by the shorter side of each, so that its
+// units are as large on a turned screen as on an upright one.
+enum class CanvasScaleMode { MatchWidthOrHeight, ShorterSide };
 
 class Canvas : public Behaviour {
     SW_TYPE(Canvas)
@@ -27,6 +31,7 @@ public:
     // 0 scales with the screen width, 1 with its height, in between a blend (in log space,
     // so 0.5 treats doubling the width and halving the height alike).
     float matchWidthOrHeight = 0.0f;
+    CanvasScaleMode screenMatchMode = CanvasScaleMode::MatchWidthOrHeight;
     // Higher orders draw on top and are hit first.
     int sortingOrder = 0;
 
@@ -50,6 +55,7 @@ public:
         s.Field("renderMode", &Canvas::renderMode)
             .Field("referenceResolution", &Canvas::referenceResolution)
             .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+            .Field("screenMatchMode", &Canvas::screenMatchMode)
             .Field("sortingOrder", &Canvas::sortingOrder);
     }
 
@@ -77,3 +83,5 @@ glm::vec2 UiScreenSize(const World& world);
 
 SW_ENUM_NAMES(sw::CanvasRenderMode, {"ScreenSpaceOverlay", sw::CanvasRenderMode::ScreenSpaceOverlay},
               {"WorldSpace", sw::CanvasRenderMode::WorldSpace})
+SW_ENUM_NAMES(sw::CanvasScaleMode, {"MatchWidthOrHeight", sw::CanvasScaleMode::MatchWidthOrHeight},
+              {"ShorterSide", sw::CanvasScaleMode::ShorterSide})

@@ -33,20 +33,23 @@ Vec3 InputManager::PointerPosition() const {
 void InputManager::Awake() {
     Instance = this;
     Pad = gameObject().GetComponentInChildren<JoyPad>(true);
-    int w = 1080, h = 1920;
-    if (const auto* input = world().Service<sw::InputState>()) {
-        w = input->ScreenWidth();
-        h = input->ScreenHeight();
-    }
-    ScreenMultiplier = static_cast<float>(std::min(w, h));
+    ScreenMultiplier = static_cast<float>(std::min(ScreenSize().x, ScreenSize().y));
     OnDrag.Clear();
     Drag.Clear();
     OnHold.Clear();
 }
 
-void InputManager::Start() {
-    float width = 1080.0f;
-    if (const auto* input = world().Service<sw::InputState>()) width = static_cast<float>(input->ScreenWidth());
+glm::ivec2 InputManager::ScreenSize() const {
+    if (const auto* input = world().Service<sw::InputState>()) return {input->ScreenWidth(), input->ScreenHeight()};
+    return {1080, 1920};
+}
+
+void InputManager::Start() { MeasureScreen(); }
+
+void InputManager::MeasureScreen() {
+    const glm::ivec2 screen = ScreenSize();
+    ScreenMultiplier = static_cast<float>(std::min(screen.x, screen.y));
+    const float width = static_cast<float>(screen.x);
     const float range = Pad ? Pad->HandleRange : 0.0f;
     HandleRange = (range / width) * (range / width);
 }
@@ -57,6 +60,8 @@ void InputManager::TouchDown() {
     OnDrag.Invoke(true);
     const Vec3 p = PointerPosition();
     if (JoyPad* pad = Pad.Get()) pad->SetPosition(p);
+    // A phone turned or a window resized since the last touch: the units follow it.
+    MeasureScreen();
     DragStartPosition = p;
 }
 

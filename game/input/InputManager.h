@@ -57,6 +57,10 @@ public:
     }
 
 private:
+    // The screen in pixels (the reference portrait size without an input service).
+    glm::ivec2 ScreenSize() const;
+    // ScreenMultiplier and HandleRange from the screen and the pad as they are now.
+    void MeasureScreen();
     mutable Vec3 lastPointer_{0.0f};
     sw::ServiceRef<sw::UiSystem> ui_;  // the UI that routes the finger
 };
