@@ -201,6 +201,13 @@ void ConfigureGame(sw::RunHooks& hooks) {
             if (!a->HasBuilt())
                 open.push_back({{"area", a->gameObject().transform().Path()}, {"remaining", Remaining(*a)}});
         j["open_areas"] = open;
+        // What the progress ring shows: the game level, its target fill and its two labels.
+        if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) {
+            nlohmann::json progress = {{"level", LevelLoad::CurrentLevel}, {"fill", ring->perc_virtual}};
+            if (sw::Text* t = ring->num1_text.Get()) progress["labels"].push_back(t->text);
+            if (sw::Text* t = ring->num2_text.Get()) progress["labels"].push_back(t->text);
+            j["progress"] = progress;
+        }
         if (PlayerController* p = PlayerController::Instance.Get()) {
             const Vec3 pos = p->transform().position();
             nlohmann::json carried;

@@ -2,6 +2,7 @@
 
 #include "engine/core/StaticState.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/anim/AnimAssets.h"
@@ -10,6 +11,7 @@
 #include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/HyperAudioEvent.h"
+#include "game/progression/Statuemanager.h"
 #include "game/spending/UpgradeArea.h"
 
 SW_DEFINE_TYPE(Sleigh)
@@ -37,6 +39,33 @@ void Sleigh::ActivateArea() {
                             " (it has " + std::to_string(LevelsResource.size()) + ")");
     area->gameObject().SetActive(true);
     area->Initialize(LevelsResource[static_cast<size_t>(level)].Items, level, false);
+}
+
+// The progress ring shows this level and the next as players count them, from 1, and
+// fills with the share of the sleigh's cost paid as the items land.
+void Sleigh::Start() {
+    if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) ring->RefreshAll(LevelLoad::CurrentLevel + 1);
+    shownShare_ = -1.0f;
+}
+
+void Sleigh::Update() {
+    const float share = PaidShare();
+    if (share == shownShare_) return;
+    if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) ring->Fill_Change(share);
+    shownShare_ = share;
+}
+
+float Sleigh::PaidShare() const {
+    const UpgradeArea* area = TargetArea.Get();
+    const int32_t level = LevelLoad::CurrentLevel;
+    if (!area || !area->gameObject().activeSelf() || level < 0 || static_cast<size_t>(level) >= LevelsResource.size())
+        return 0.0f;
+    int32_t total = 0;
+    for (const RequiredItem& r : LevelsResource[static_cast<size_t>(level)].Items) total += std::max(r.Count, 0);
+    if (total == 0) return 1.0f;
+    int32_t left = 0;
+    for (const auto& [type, count] : *area->RequiredItems_dict) left += std::max(count, 0);
+    return std::clamp(1.0f - static_cast<float>(left) / static_cast<float>(total), 0.0f, 1.0f);
 }
 
 void Sleigh::Upgrade(bool active) {

@@ -31,7 +31,15 @@ public:
     void reset();
     void ResetScene();
 
+    // The share of this level's cost the loading area has received (0 while it is hidden).
+    float PaidShare() const;
+
     void Awake() override { Instance = this; }
+    void Start() override;
+    void Update() override;
     static void ResetStatics() { Instance.Reset(); }
     static void Describe(sw::Schema<Sleigh>& s);
+
+private:
+    float shownShare_ = -1.0f;  // the share last given to the progress ring
 };

@@ -117,6 +117,8 @@ void LevelProgress_Circle::RefreshAll(int32_t levelNum) {
     perc_virtual = 0.0f;
 }
 
+void LevelProgress_Circle::RefreshAll(int32_t levelNum, Rgba /*fillColor*/) { RefreshAll(levelNum); }
+
 void LevelProgress_Circle::Update() {
     if (sw::UiImage* f = fillImage.Get()) f->SetFillAmount(f->fillAmount + (perc_virtual - f->fillAmount) * 0.1f);
 }

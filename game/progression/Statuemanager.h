@@ -12,6 +12,7 @@
 #include "engine/time/Routine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/core/GameTypes.h"
 #include "game/core/LevelLoad.h"
 
 
@@ -76,6 +77,8 @@ public:
     float perc_virtual = 0.0f;
 
     void RefreshAll(int32_t levelNum);
+    // The same as RefreshAll(levelNum): the ring keeps its authored colour.
+    void RefreshAll(int32_t levelNum, Rgba fillColor);
     void Fill_Change(float perc) { perc_virtual = perc; }
 
     void Awake() override;

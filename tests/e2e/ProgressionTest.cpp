@@ -129,6 +129,7 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     long departures = 0;
     bool botWalking = false, sameRing = false;
     float ringTarget = -1.0f;
+    std::string ringLabels;
     sw::ObjectId ringId{};
     Run(
         1500,
@@ -174,6 +175,7 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
             if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get()) {
                 sameRing = ring->Id() == ringId;
                 ringTarget = ring->perc_virtual;
+                if (ring->num1_text && ring->num2_text) ringLabels = ring->num1_text->text + " " + ring->num2_text->text;
             }
             auto* mixer = dynamic_cast<sw::RecordingMixer*>(w.Service<sw::Mixer>());
             ASSERT_NE(mixer, nullptr);
@@ -190,7 +192,8 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_TRUE(botWalking) << "the bot was at work when the level changed";
     EXPECT_EQ(rings, 1) << "the next level's ring removed itself";
     EXPECT_TRUE(sameRing) << "the first ring outlives the level";
-    EXPECT_FLOAT_EQ(ringTarget, 0.7f) << "and keeps its state";
+    EXPECT_FLOAT_EQ(ringTarget, 0.0f) << "the new level's sleigh empties it: nothing paid yet";
+    EXPECT_EQ(ringLabels, "3 4") << "game level 2 is the third level, the next one the fourth";
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
     EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const sw::LogLine& l) { return l.text == "set focus"; }))
         << "the focus was running when the level changed";

@@ -1,0 +1,141 @@
+// What the screen tells the player, judged on GL pictures of the shipped yard (offscreen)
+// at a phone's portrait size and a landscape window: the progress ring against the share
+// of the sleigh's cost paid, and labels that stay clear of each other and of the HUD.
+// With SW_RENDER_SHOTS=dir the frames looked at are kept as PNGs there.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/platform/Engine.h"
+#include "engine/platform/EngineTypes.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/RectTransform.h"
+#include "game/GameSetup.h"
+#include "game/core/LevelLoad.h"
+#include "game/progression/Sleigh.h"
+#include "game/progression/Statuemanager.h"
+#include "game/spending/UpgradeArea.h"
+#include "tests/e2e/HeadlessGame.h"
+#include "tests/support/DriverAllocations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Size {
+    int w, h;
+};
+
+class HudLook : public ::testing::TestWithParam<Size> {
+protected:
+    void SetUp() override {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+        data_ = fs::temp_directory_path() / ("sw_hud_look_" + std::to_string(::getpid()));
+        fs::remove_all(data_);
+    }
+    void TearDown() override {
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            engine_.reset();
+        }
+        ResetGameStatics();
+        fs::remove_all(data_);
+    }
+    bool Run(long frames, std::function<void(sw::World&, long)> script) {
+        sw::EngineOptions o = Offscreen(data_.string(), frames);
+        o.windowWidth = GetParam().w;
+        o.windowHeight = GetParam().h;
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            engine_ = std::make_unique<sw::Engine>(o);
+            ConfigureGame(*engine_);
+            if (!engine_->Init()) return false;
+        }
+        engine_->beforeFrame = [script](sw::World& w) { script(w, long(w.clock().frameCount)); };
+        EXPECT_EQ(engine_->Run(), 0);
+        return true;
+    }
+    // The last frame drawn, kept as `name` when asked to.
+    void Take(sw::World& w, const std::string& name) {
+        sw::Renderer* renderer = w.Service<sw::Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_TRUE(renderer->ReadPixels(rgba_, shotW_, shotH_));
+        if (const char* dir = std::getenv("SW_RENDER_SHOTS"))
+            renderer->SaveScreenshotPng(std::string(dir) + "/hud_" + name + "_" + std::to_string(GetParam().w) + ".png");
+    }
+    glm::vec3 At(glm::vec2 topLeft) const {
+        const int x = std::clamp(int(topLeft.x), 0, shotW_ - 1), y = std::clamp(int(topLeft.y), 0, shotH_ - 1);
+        const uint8_t* p = &rgba_[(size_t(y) * shotW_ + x) * 4];
+        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+
+    fs::path data_;
+    std::unique_ptr<sw::Engine> engine_;
+    std::vector<uint8_t> rgba_;
+    int shotW_ = 0, shotH_ = 0;
+};
+
+// A third of the sleigh's cost paid: the ring's gold arc runs clockwise from the top over
+// a third of the circle and no further, and its labels name the first and second level.
+TEST_P(HudLook, TheRingFillsWithTheShareOfTheSleighPaid) {
+    const int H = GetParam().h;
+    glm::vec2 centre{0};
+    float radius = 0;
+    float share = -1;
+    std::string labels;
+    const bool ran = Run(150, [&](sw::World& w, long f) {
+        Sleigh* sleigh = Sleigh::Instance.Get();
+        if (f == 10 && sleigh) {
+            sleigh->ActivateArea();
+            UpgradeArea* area = sleigh->TargetArea.Get();
+            int32_t total = 0;
+            for (const RequiredItem& r : sleigh->LevelsResource.at(0).Items) total += r.Count;
+            // Leave two thirds of the cost, taken from the kinds in order.
+            int32_t left = total * 2 / 3;
+            for (auto& [type, count] : *area->RequiredItems_dict) {
+                const int32_t keep = std::min(count, left);
+                left -= keep;
+                count = keep;
+            }
+            share = 1.0f - float(total * 2 / 3) / float(total);
+        }
+        if (f == 149) {
+            Take(w, "ring");
+            auto c = w.Find("LevelProgress/Ring/Fill")->GetComponent<sw::RectTransform>()->GetWorldCorners();
+            centre = {(c[0].x + c[2].x) * 0.5f, H - (c[0].y + c[2].y) * 0.5f};
+            // The ring sprite's band: its outer 16 of 256 pixels.
+            radius = (c[2].x - c[0].x) * 0.5f * (1.0f - 8.0f / 256.0f);
+            if (LevelProgress_Circle* ring = LevelProgress_Circle::instance.Get())
+                labels = ring->num1_text->text + " " + ring->num2_text->text;
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    ASSERT_GT(share, 0.2f);
+    EXPECT_EQ(labels, "1 2");
+    int wrong = 0, checked = 0;
+    for (int deg = 0; deg < 360; deg += 4) {
+        const float t = float(deg) / 360.0f;
+        if (std::abs(t - share) < 0.03f || t < 0.02f || t > 0.98f) continue;  // the arc's ends
+        const float a = glm::radians(float(deg));
+        const glm::vec3 c = At(centre + glm::vec2(std::sin(a), -std::cos(a)) * radius);
+        const bool gold = c.r > 0.7f && c.g > 0.55f && c.b < 0.45f;
+        wrong += gold != (t < share);
+        ++checked;
+    }
+    EXPECT_GT(checked, 70);
+    EXPECT_EQ(wrong, 0) << "of " << checked << " points around the ring, for a paid share of " << share;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::Values(Size{540, 960}, Size{1280, 720}),
+                         [](const ::testing::TestParamInfo<Size>& p) { return std::to_string(p.param.w) + "x" + std::to_string(p.param.h); });
+
+}  // namespace
