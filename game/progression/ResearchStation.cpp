@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Callback.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
@@ -67,36 +68,74 @@ void ResearchStation::ActivateStation(bool New) {
         const Vec3 stand = AgentStandPoint ? AgentStandPoint->position() : transform().position();
         agent->Goto(stand, sw::Bind(this, &ResearchStation::InitiateStation));
     } else {
-        InitiateStation();
+        // The station comes up with its scene (the building that staffs it stands): the
+        // rungs replay at its first frame, once every object they touch is up.
+        initiateAtStart_ = true;
+    }
+}
+
+void ResearchStation::Start() {
+    if (!initiateAtStart_) return;
+    initiateAtStart_ = false;
+    InitiateStation();
+    if (Agent* prefab = Agent_prefab.Get()) {
         sw::Transform* stand = AgentStandPoint ? AgentStandPoint.Get() : &transform();
         prefab->Create(stand, Vec3(0.0f), AgentRotation());
     }
 }
 
+void ResearchStation::RunAction(int32_t rung, bool New) {
+    try {
+        Rung(rung).Action(New);
+    } catch (...) {
+        sw::ReportHandlerError(Id(), New ? "rung " + std::to_string(rung) + " bought"
+                                         : "rung " + std::to_string(rung) + " replayed",
+                               std::current_exception());
+    }
+}
+
+void ResearchStation::OfferRung() {
+    UpgradeArea& area = NeedArea(upgradeArea, *this);
+    const bool outer = !replaying_;
+    replaying_ = true;
+    try {
+        area.Initialize(Rung(CurrentLevel).Items, CurrentLevel, true);
+    } catch (...) {
+        if (outer) replaying_ = false;
+        throw;
+    }
+    if (outer) replaying_ = false;
+}
+
 void ResearchStation::InitiateStation() {
     if (sw::GameObject* g = Graphics.Get()) g->SetActive(true);
-    for (int32_t i = 0; i < CurrentLevel; ++i) Rung(i).Action(false);
+    for (int32_t i = 0; i < CurrentLevel; ++i) RunAction(i, false);
     if (CurrentLevel >= MaxLevel) {
         ShowCaped();
         return;
     }
-    UpgradeArea& area = NeedArea(upgradeArea, *this);
-    area.gameObject().SetActive(true);
-    area.Initialize(Rung(CurrentLevel).Items, CurrentLevel, true);
+    NeedArea(upgradeArea, *this).gameObject().SetActive(true);
+    OfferRung();
     if (CurrentLevel < MaxLevel)
         if (sw::UiImage* icon = UpgradeIcon.Get()) icon->sprite = Rung(CurrentLevel).Icon;
 }
 
 void ResearchStation::Upgrade(bool active) {
     if (!active) return;
-    Rung(CurrentLevel).Action(true);
+    // A rung found paid while its area is set up was bought in an earlier run that ended
+    // before the research level was stored: it is replayed as the bought rungs before it
+    // are, as the scene comes up, not bought again.
+    RunAction(CurrentLevel, !replaying_);
     CurrentLevel += 1;
+    // Stored at once, so the rung's built flag and the research level it raised reach
+    // the file in the same commit: a game that dies now finds the rung bought.
+    SaveLevel();
     if (CurrentLevel >= MaxLevel) {
         ShowCaped();
         return;
     }
     if (sw::UiImage* icon = UpgradeIcon.Get()) icon->sprite = Rung(CurrentLevel).Icon;
-    NeedArea(upgradeArea, *this).Initialize(Rung(CurrentLevel).Items, CurrentLevel, true);
+    OfferRung();
 }
 
 void ResearchStation::ShowCaped() {

@@ -36,6 +36,10 @@ public:
     void Unlock(bool /*Active*/) override {}
     void JustUnlocked() override {}
     void Upgrade(bool active) override;
+    // A station brought up while its scene loads replays its rungs here, once every object
+    // of the scene is up: a rung's action may need any of them (the player, the agents'
+    // home, the greenhouse, the building registry), whatever their order in the scene.
+    void Start() override;
 
     static void Describe(sw::Schema<ResearchStation>& s);
 
@@ -44,4 +48,13 @@ private:
     UpgradeAction& Rung(int32_t index) const;
     void ShowCaped();
     void SaveLevel();
+    // Runs one rung's action; a failing one is logged and the ladder goes on, so one
+    // broken rung never stops the rest of a level's load.
+    void RunAction(int32_t rung, bool New);
+    // Initialises the area for rung CurrentLevel; a rung found paid there was bought in an
+    // earlier run and is replayed, not bought anew.
+    void OfferRung();
+
+    bool initiateAtStart_ = false;
+    bool replaying_ = false;  // inside OfferRung: Upgrade(true) is a rung paid earlier
 };

@@ -1,5 +1,6 @@
 #include "game/spending/BuildArea.h"
 
+#include "engine/core/Callback.h"
 #include "engine/core/ContentCheck.h"
 #include "engine/core/GameObject.h"
 #include "game/spending/ISpendable.h"
@@ -11,7 +12,15 @@ void BuildArea::OnEnable() {
     Initiate(false);
     const bool built = HasBuilt();
     if (built) gameObject().SetActive(false);
-    if (ISpendable* target = Target()) target->Unlock(built);
+    // A building that fails to come up is logged; the areas linked after it still open,
+    // so the level stays playable.
+    if (ISpendable* target = Target()) {
+        try {
+            target->Unlock(built);
+        } catch (...) {
+            sw::ReportHandlerError(Id(), "Unlock", std::current_exception());
+        }
+    }
     if (built && LinkedArea) LinkedArea->gameObject().SetActive(true);
 }
 

@@ -249,7 +249,8 @@ TEST_F(LevelChange, ALevelComesBackFromItsSaveWithResearchReplayedAndSourcesPowe
                 if (p->gameObject().activeSelf()) pumpShown[p] += 1;
                 else if (pumpShown.count(p)) pumpBack[p] += 1;
             }
-            if (f != 1) return;
+            // The station replays its rungs as the first frame starts, before anything plays.
+            if (f != 2) return;
             if (auto* f1 = dynamic_cast<Factory_gift1*>(BuildingTag::GetFactory(BuildingType::Factory_gift1)))
                 powerAtFirstFrame = f1->PowerAmount;
             std::vector<PowerSource*> sources;

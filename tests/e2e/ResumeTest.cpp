@@ -1,0 +1,193 @@
+// The shipped game resumed from saves a player can have: a research rung found paid at
+// load (the state a game killed right after buying it left behind), in the scene's order
+// and in the reverse one; a purchase and the research level it raises in one commit; a
+// save written by an earlier build.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/store/SettingsStore.h"
+#include "game/bots/Bot.h"
+#include "game/core/LevelLoad.h"
+#include "game/progression/ResearchStation.h"
+#include "game/progression/UpgradeAction.h"
+#include "game/spending/UpgradeArea.h"
+#include "tests/e2e/HeadlessGame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";      // the gift factory's build area
+constexpr const char* kResearchArea = "9b7f3c1d-2e4a-4b6c-8d0e-1f2a3b4c5d6e";     // the station's upgrade area
+constexpr int32_t kRungs = 15;
+
+std::string Saves() { return std::string(SW_SOURCE_DIR) + "/tests/e2e/saves/"; }
+
+// A content folder whose game scene lists its objects in reverse order, everything else
+// linked to the shipped content: the scene then comes up in the other order.
+std::string ReversedContent(const std::string& dir) {
+    const fs::path shipped = fs::path(SW_SOURCE_DIR) / "content";
+    fs::remove_all(dir);
+    fs::create_directories(fs::path(dir) / "scenes");
+    for (const fs::directory_entry& e : fs::directory_iterator(shipped))
+        if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), fs::path(dir) / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(shipped / "scenes"))
+        if (e.path().filename() != "game.json") fs::create_symlink(e.path(), fs::path(dir) / "scenes" / e.path().filename());
+    std::ifstream in(shipped / "scenes/game.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    std::reverse(scene["objects"].begin(), scene["objects"].end());
+    std::ofstream(fs::path(dir) / "scenes/game.json") << scene.dump(1);
+    return dir;
+}
+
+ResearchStation* Station(sw::World& w) {
+    std::vector<ResearchStation*> s;
+    w.FindObjectsOfType(s, false);
+    return s.size() == 1 ? s[0] : nullptr;
+}
+
+// An int read from the file as it is now, by a connection of its own (as a restart reads it).
+int32_t StoredInt(const std::string& dataDir, const std::string& key, int32_t missing = -1) {
+    sqlite3* db = nullptr;
+    int32_t v = missing;
+    if (sqlite3_open_v2((dataDir + "/save.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
+class Resume : public HeadlessGameTest {
+protected:
+    void SetUp() override {
+        HeadlessGameTest::SetUp();
+        data = FreshDataDir("resume");
+    }
+    void TearDown() override {
+        HeadlessGameTest::TearDown();
+        if (!content.empty()) fs::remove_all(content);
+    }
+    // Runs the game on `data` for `frames` frames with the content folder of the test.
+    void RunOn(long frames, const std::function<void(sw::World&, long)>& each, const std::function<void(sw::World&)>& atEnd) {
+        ResetGameStatics();
+        {
+            sw::EngineOptions o = Headless(data, frames);
+            if (!content.empty()) o.contentDir = content;
+            sw::Engine engine(o);
+            ConfigureGame(engine);
+            auto game = engine.beforeFrame;
+            engine.beforeFrame = [&](sw::World& w) {
+                if (game) game(w);
+                each(w, static_cast<long>(w.clock().frameCount));
+            };
+            ASSERT_TRUE(engine.Init());
+            ASSERT_EQ(engine.Run(), 0);
+            atEnd(engine.world());
+        }
+        ResetGameStatics();
+    }
+    void UseFixture(const std::string& name) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        fs::copy_file(Saves() + name, data + "/save.db");
+    }
+    std::string content;
+};
+
+// A game killed after a rung's last item landed and before the research level was saved
+// left the rung's built flag with the old level. Every rung of the ladder comes back from
+// that state bought once, with its effect (bots included), and the level plays on.
+TEST_F(Resume, ARungFoundPaidAtLoadIsReplayedForEveryRungInEitherSceneOrder) {
+    for (bool reversed : {false, true}) {
+        content = reversed ? ReversedContent(data + "-content") : std::string();
+        for (int32_t rung = 0; rung < kRungs; ++rung) {
+            SCOPED_TRACE((reversed ? "reversed scene, rung " : "rung ") + std::to_string(rung));
+            fs::remove_all(data);
+            Seed([rung](sw::SettingsStore& s) {
+                s.SetInt("Level_", 7);  // the cap that lets every rung be bought
+                s.SetInt(kFactoryArea, 1);
+                s.SetInt("UpgradeLevel", rung);
+                s.SetInt(kResearchArea + std::to_string(rung), 1);
+            });
+            sw::ScopedLogCapture log;
+            int32_t research = -1;
+            size_t bots = 0, botRungs = 0;
+            RunOn(
+                10, [](sw::World&, long) {},
+                [&](sw::World& w) {
+                    ResearchStation* station = Station(w);
+                    ASSERT_NE(station, nullptr);
+                    research = station->CurrentLevel;
+                    for (int32_t i = 0; i <= rung; ++i)
+                        botRungs += dynamic_cast<UpgradeAction_SpawnBot*>(station->Upgrades[static_cast<size_t>(i)].Get()) != nullptr;
+                    std::vector<Bot*> found;
+                    w.FindObjectsOfType(found, false);
+                    bots = found.size();
+                });
+            EXPECT_EQ(research, rung + 1);
+            EXPECT_EQ(bots, botRungs) << "each bought bot rung gives one bot, the paid one included";
+            EXPECT_EQ(StoredInt(data, "UpgradeLevel"), rung + 1);
+            for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+        }
+    }
+}
+
+// The rung's built flag and the research level it raises reach the file in one commit.
+TEST_F(Resume, BuyingARungCommitsItsFlagAndTheResearchLevelTogether) {
+    Seed([](sw::SettingsStore& s) {
+        s.SetInt("Level_", 1);
+        s.SetInt(kFactoryArea, 1);
+    });
+    int32_t flagAfter = -1, levelAfter = -1;
+    RunOn(
+        12,
+        [&](sw::World& w, long f) {
+            if (f == 5) Station(w)->upgradeArea->Finish();  // the rung's last item has landed
+            if (f == 6) {  // the frame that bought it has committed
+                flagAfter = StoredInt(data, kResearchArea + std::string("0"));
+                levelAfter = StoredInt(data, "UpgradeLevel");
+            }
+        },
+        [](sw::World&) {});
+    EXPECT_EQ(flagAfter, 1);
+    EXPECT_EQ(levelAfter, 1);
+}
+
+// Saved by the build before the fix in the state a kill left (rung 0, a bot, paid; the
+// research level still 0): the level opens its areas and autoplay finishes it.
+TEST_F(Resume, AnEarlierBuildsSaveWithARungPaidButNotCountedPlaysOn) {
+    UseFixture("level1-rung0-paid-research-unsaved.db");
+    reportFile = data + "/report.json";
+    ResetGameStatics();
+    {
+        sw::EngineOptions o = Headless(data, -1);
+        o.seconds = 700;
+        o.autoplay = true;
+        o.speed = 8;
+        o.report = reportFile;
+        sw::Engine engine(o);
+        ConfigureGame(engine);
+        ASSERT_TRUE(engine.Init());
+        ASSERT_EQ(engine.Run(), 0);
+    }
+    std::ifstream in(reportFile);
+    const nlohmann::json r = nlohmann::json::parse(in);
+    EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
+    ASSERT_FALSE(r["levels_completed"].empty()) << r["open_areas"].dump();
+    EXPECT_EQ(r["levels_completed"][0]["level"], 1);
+    EXPECT_GE(r["research_level"].get<int>(), 1);
+}
+
+}  // namespace
