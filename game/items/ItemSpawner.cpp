@@ -18,14 +18,21 @@ void ItemSpawner::CreationSteps() {
     GUID = gameObject().GetComponent<sw::StableIdentifier>();
     if (!GUID) throw sw::GameError(Label() + " needs a stable identifier");
     LevelLoad::OnSaveData += sw::Bind<&ItemSpawner::SaveData>(this);
-    const int32_t saved = sw::StoreOf(world()).GetInt(GUID->Text(), 0);
-    for (int32_t i = 0; i < saved; ++i) Spawn();
+    unrestored_ = std::max(sw::StoreOf(world()).GetInt(GUID->Text(), 0), 0);
+    RestoreSaved();
+}
+
+void ItemSpawner::RestoreSaved() {
+    for (; unrestored_ > 0 && HasSpace(); --unrestored_) Spawn();
 }
 
 void ItemSpawner::SetMaxIndex(int32_t Index) {
     if (!FreeSpaces) FreeSpaces = std::make_unique<std::vector<int32_t>>();
     for (int32_t i = MaxIndex; i < Index; ++i) FreeSpaces->push_back(i);
     MaxIndex = Index;
+    // A shelf saved at a higher level of its building gets its items back as the level
+    // is replayed: the building comes up at level 0 and raises its shelf step by step.
+    RestoreSaved();
 }
 
 Item* ItemSpawner::Spawn() {
@@ -48,7 +55,8 @@ void ItemSpawner::ItemPicked(Item* item) {
 }
 
 void ItemSpawner::SaveData() {
-    sw::StoreOf(world()).SetInt(Required(*this, GUID, "GUID").Text(), MaxIndex - SpaceCount());
+    // Items not laid out yet (their cells are not usable yet) are still the shelf's.
+    sw::StoreOf(world()).SetInt(Required(*this, GUID, "GUID").Text(), MaxIndex - SpaceCount() + unrestored_);
 }
 
 void StartResource::Creation() {

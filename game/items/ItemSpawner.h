@@ -43,6 +43,13 @@ protected:
     // The creation step (StartResource replaces it).
     virtual void Creation();
     void CreationSteps();
+
+private:
+    // Lays out saved items not yet on the shelf, as far as its usable cells go.
+    void RestoreSaved();
+    // Saved items waiting for their cells: the owner raises the shelf to the size it had
+    // when they were saved only after the spawner is created.
+    int32_t unrestored_ = 0;
 };
 
 class StartResource : public ItemSpawner {

@@ -1,7 +1,7 @@
 // The shipped game resumed from saves a player can have: a research rung found paid at
 // load (the state a game killed right after buying it left behind), in the scene's order
 // and in the reverse one; a purchase and the research level it raises in one commit; a
-// save written by an earlier build.
+// shelf saved at a higher level of its factory; saves written by an earlier build.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +15,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/bots/Bot.h"
 #include "game/core/LevelLoad.h"
+#include "game/items/ItemSpawner.h"
 #include "game/progression/ResearchStation.h"
 #include "game/progression/UpgradeAction.h"
 #include "game/spending/UpgradeArea.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";      // the gift factory's build area
 constexpr const char* kResearchArea = "9b7f3c1d-2e4a-4b6c-8d0e-1f2a3b4c5d6e";     // the station's upgrade area
+constexpr const char* kGiftShelf = "3e1b7a52-6c0d-4f3e-9a1b-5d2c8e7f4a10";        // the gift factory's output
 constexpr int32_t kRungs = 15;
 
 std::string Saves() { return std::string(SW_SOURCE_DIR) + "/tests/e2e/saves/"; }
@@ -188,6 +190,34 @@ TEST_F(Resume, AnEarlierBuildsSaveWithARungPaidButNotCountedPlaysOn) {
     ASSERT_FALSE(r["levels_completed"].empty()) << r["open_areas"].dump();
     EXPECT_EQ(r["levels_completed"][0]["level"], 1);
     EXPECT_GE(r["research_level"].get<int>(), 1);
+}
+
+// An earlier build's save of level 2 (gift factory at level 1, research at 5), with its
+// gift shelf holding more than the factory's level-0 shelf takes: every gift comes back,
+// and quitting at once stores them all again.
+TEST_F(Resume, AShelfSavedAboveItsLevelZeroSizeComesBackWhole) {
+    for (int32_t gifts : {5, 12}) {
+        SCOPED_TRACE(std::to_string(gifts) + " gifts on the shelf");
+        UseFixture("level2-research5.db");
+        {
+            auto store = sw::SettingsStore::Open(data);
+            store->SetInt(kGiftShelf, gifts);
+            store->Commit();
+        }
+        sw::ScopedLogCapture log;
+        int32_t onShelf = -1;
+        RunOn(
+            4, [](sw::World&, long) {},
+            [&](sw::World& w) {
+                std::vector<ItemSpawner*> spawners;
+                w.FindObjectsOfType(spawners, false);
+                for (ItemSpawner* s : spawners)
+                    if (s->GUID && s->GUID->Text() == kGiftShelf) onShelf = s->MaxIndex - s->SpaceCount();
+            });
+        EXPECT_EQ(onShelf, gifts);
+        EXPECT_EQ(StoredInt(data, kGiftShelf), gifts);
+        for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+    }
 }
 
 }  // namespace
