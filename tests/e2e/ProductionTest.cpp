@@ -99,7 +99,7 @@ TEST_F(Yard, ThePlayerFeedsATiredWorkerByStandingBesideIt) {
     SeedBuiltSource(0, 0);
     Agent* tired = nullptr;
     Run(
-        70 * 60,
+        100 * 60,  // a worker's 90 energy lasts 90 s of work
         [&](sw::World& w, long f) {
             if (f < 3) return;
             PowerSource* src = Source(w);
@@ -120,9 +120,9 @@ TEST_F(Yard, ThePlayerFeedsATiredWorkerByStandingBesideIt) {
             ASSERT_NE(tired, nullptr) << "a worker nobody feeds tires";
             EXPECT_TRUE(tired->IsWorking) << "it wakes with the first item";
             EXPECT_FALSE(tired->TiredIcon->activeSelf());
-            EXPECT_GT(tired->CurrentEnergy, 30.0f);
+            EXPECT_GT(tired->CurrentEnergy, 60.0f);
             EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Food), 0)
-                << "needed floor(60 / 15) = 4, the player had 3";
+                << "needed 90 / 30 = 3, the player had 3";
             EXPECT_EQ(w.FindObjectOfType<Bot>(), nullptr) << "level 0 has no research, so no bot";
         });
 }
@@ -196,6 +196,7 @@ TEST_F(Yard, BuildingsBoughtThroughTheirAreasComeBackAfterARestart) {
     Seed([](sw::SettingsStore& s) {
         s.SetInt("Level_", 2);
         s.SetInt(kFactoryArea, 1);
+        s.SetInt(kSource0, 1);  // its area opens the greenhouse's
         s.SetInt("UpgradeLevel", 5);
     });
     auto area = [](sw::World& w, const char* path) { return w.Find(path); };

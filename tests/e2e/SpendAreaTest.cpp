@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kFactoryAreaId = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";
 constexpr const char* kGreenHouseAreaId = "1deb8324-3d36-4720-a1b9-eea1dd885b07";
+constexpr const char* kPowerArea0Id = "a4c1e2f3-1b2c-4d3e-8f4a-0b1c2d3e4f50";
 constexpr int kFactoryCost = 10;
 
 // A finger that walks the player through ground points: it goes down once, drags
@@ -161,29 +162,34 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
                 EXPECT_TRUE(factory->IsWorking());
                 EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Gift1),
                           carried - (kFactoryCost - paidBeforeQuit));
-                BuildArea* next = Area(w, "Buildings/GreenHouseArea");
+                // The factory opens its first power source's area; the greenhouse waits for that.
+                BuildArea* next = Area(w, "PowerSources/PowerArea0");
                 ASSERT_NE(next, nullptr);
                 EXPECT_TRUE(next->gameObject().activeSelf());
+                EXPECT_FALSE(Area(w, "Buildings/GreenHouseArea")->gameObject().activeSelf());
             });
     }
     {
         auto store = sw::SettingsStore::Open(data);
         EXPECT_TRUE(PrefsCodec::GetBool(*store, kFactoryAreaId));  // written at completion
     }
-    // Run 3: built at load, the chained area open, no factory upgrade before research offers one; the
-    // developer key completes the greenhouse area the player walks into.
+    // Run 3: built at load, the power source's area open, no factory upgrade before research
+    // offers one; the developer key completes the power source's area the player walks into,
+    // which opens the greenhouse's.
     {
         Walker walk;
         long pressed = -1;
         bool chainRestored = false;
         Run(
-            300,
+            600,
             [&](sw::World& w, long) {
                 if (w.clock().frameCount == 2) {
-                    BuildArea* next = Area(w, "Buildings/GreenHouseArea");
+                    BuildArea* next = Area(w, "PowerSources/PowerArea0");
                     chainRestored = next->gameObject().activeSelf();
                     const glm::vec3 at = next->transform().position();
-                    walk.points = {{at.x, at.z}};  // straight into the area, wherever it lies
+                    // Above the factory and below the heap, then into the area's near edge
+                    // (the power source's base stands in its middle).
+                    walk.points = {{4.0f, -2.0f}, {at.x, -2.0f}, {at.x, at.z + 1.3f}};
                 }
                 if (walk.points.empty()) return;
                 walk.Step(w);
@@ -199,14 +205,28 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
                 EXPECT_TRUE(factory->IsWorking());
                 ASSERT_NE(factory->Area.Get(), nullptr);
                 EXPECT_FALSE(factory->Area->gameObject().activeInHierarchy()) << "research offers the upgrades";
-                EXPECT_TRUE(chainRestored) << "the built area did not open its linked area at load";
+                EXPECT_TRUE(chainRestored) << "the built factory did not open its power source's area at load";
                 EXPECT_GT(pressed, 0);
-                EXPECT_FALSE(Area(w, "Buildings/GreenHouseArea")->gameObject().activeSelf());
+                EXPECT_FALSE(Area(w, "PowerSources/PowerArea0")->gameObject().activeSelf());
+                EXPECT_TRUE(Area(w, "Buildings/GreenHouseArea")->gameObject().activeSelf()) << "opened by the power source's";
                 EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Gift1), carried - (kFactoryCost - paidBeforeQuit));
             });
     }
-    auto store = sw::SettingsStore::Open(data);
-    EXPECT_TRUE(PrefsCodec::GetBool(*store, kGreenHouseAreaId));
+    {
+        auto store = sw::SettingsStore::Open(data);
+        EXPECT_TRUE(PrefsCodec::GetBool(*store, kPowerArea0Id));
+        EXPECT_FALSE(PrefsCodec::GetBool(*store, kGreenHouseAreaId));
+    }
+    // Run 4: the built power source's area opens its linked area at load.
+    bool linkedAtLoad = false;
+    Run(
+        5,
+        [&](sw::World& w, long) {
+            BuildArea* a = Area(w, "Buildings/GreenHouseArea");
+            linkedAtLoad = linkedAtLoad || (a && a->gameObject().activeSelf());
+        },
+        [](sw::World&) {});
+    EXPECT_TRUE(linkedAtLoad) << "the built area did not open its linked area at load";
 }
 
 }  // namespace
