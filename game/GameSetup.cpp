@@ -1,6 +1,7 @@
 #include "game/GameSetup.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/RunHooks.h"
 #include "engine/core/StaticState.h"

@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationCurve.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace sw {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 namespace sw {
 

@@ -4,7 +4,7 @@
 // a program's set-up code is handed this and never sees the shell itself.
 #include <functional>
 #include <string>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace sw {
 

@@ -1,6 +1,7 @@
 #include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace sw {
 
@@ -15,6 +16,89 @@ std::string JsonKind(const nlohmann::json& j) {
         case nlohmann::json::value_t::array: return "an array of " + std::to_string(j.size());
         case nlohmann::json::value_t::object: return "an object";
         default: return "a value";
+    }
+}
+
+bool JsonIsNull(const nlohmann::json& j) { return j.is_null(); }
+bool JsonIsObject(const nlohmann::json& j) { return j.is_object(); }
+
+std::optional<size_t> JsonArraySize(const nlohmann::json& j) {
+    if (!j.is_array()) return std::nullopt;
+    return j.size();
+}
+
+const nlohmann::json& JsonAt(const nlohmann::json& j, size_t i) { return j[i]; }
+
+void JsonForEachMember(const nlohmann::json& j, void* self,
+                       void (*visit)(void* self, const std::string& key, const nlohmann::json& value)) {
+    for (auto it = j.begin(); it != j.end(); ++it) visit(self, it.key(), it.value());
+}
+
+template <class T>
+void ReadArithmetic(const nlohmann::json& j, T& v, ReadContext& ctx) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!j.is_boolean()) return ctx.Error("expected a bool, found " + JsonKind(j));
+        v = j.get<bool>();
+    } else if constexpr (std::is_integral_v<T>) {
+        if (!j.is_number_integer()) return ctx.Error("expected an int, found " + JsonKind(j));
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                              : j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                                    (std::is_unsigned_v<T> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<T>::max()));
+        if (!fits) return ctx.Error("expected an int that fits in " + std::to_string(sizeof(T) * 8) + " bits, found " + JsonKind(j));
+        v = j.get<T>();
+    } else {
+        if (!j.is_number()) return ctx.Error("expected a number, found " + JsonKind(j));
+        v = j.get<T>();
+    }
+}
+template void ReadArithmetic(const nlohmann::json&, bool&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, char&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, signed char&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, unsigned char&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, short&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, unsigned short&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, int&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, unsigned&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, long&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, unsigned long&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, long long&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, unsigned long long&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, float&, ReadContext&);
+template void ReadArithmetic(const nlohmann::json&, double&, ReadContext&);
+
+void FieldTraits<std::string>::Read(const nlohmann::json& j, std::string& v, ReadContext& ctx) {
+    if (!j.is_string()) return ctx.Error("expected a string, found " + JsonKind(j));
+    v = j.get<std::string>();
+}
+
+void FieldTraits<nlohmann::json>::Read(const nlohmann::json& j, nlohmann::json& v, ReadContext&) { v = j; }
+void FieldTraits<nlohmann::json>::Copy(const nlohmann::json& a, nlohmann::json& b, const CloneMap&) { b = a; }
+
+long ReadEnumIndex(const nlohmann::json& j, const EnumEntries& entries, ReadContext& ctx) {
+    if (j.is_string()) {
+        for (size_t i = 0; i < entries.count; ++i)
+            if (j.get<std::string>() == entries.name(i)) return static_cast<long>(i);
+        std::string names;
+        for (size_t i = 0; i < entries.count; ++i) names += std::string(names.empty() ? "" : ", ") + entries.name(i);
+        ctx.Error("expected one of " + names + ", found \"" + j.get<std::string>() + "\"");
+        return -1;
+    }
+    if (j.is_number_integer()) {
+        for (size_t i = 0; i < entries.count; ++i)
+            if (entries.value(i) == j.get<long long>()) return static_cast<long>(i);
+        ctx.Error("expected an enum name or value, found " + JsonKind(j));
+        return -1;
+    }
+    ctx.Error("expected an enum name, found " + JsonKind(j));
+    return -1;
+}
+
+void ReadFloatArray(const nlohmann::json& j, float* v, int n, ReadContext& ctx, const char* what) {
+    if (!j.is_array() || j.size() != static_cast<size_t>(n)) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
+    for (int i = 0; i < n; ++i) {
+        if (!j[i].is_number()) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
+        v[i] = j[i].get<float>();
     }
 }
 

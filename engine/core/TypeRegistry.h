@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -199,77 +199,65 @@ std::string JsonKind(const nlohmann::json& j);
 // A number as messages show it: 0.5, 2, 1e+06.
 std::string NumberText(double v);
 
+// JSON access for the readers below, out of line.
+bool JsonIsNull(const nlohmann::json& j);
+bool JsonIsObject(const nlohmann::json& j);
+// The number of entries of an array; nullopt for anything that is not an array.
+std::optional<size_t> JsonArraySize(const nlohmann::json& j);
+const nlohmann::json& JsonAt(const nlohmann::json& j, size_t i);
+// Calls visit(self, key, value) for every member of an object, in key order.
+void JsonForEachMember(const nlohmann::json& j, void* self,
+                       void (*visit)(void* self, const std::string& key, const nlohmann::json& value));
+// Reads a bool, an int that fits in T, or a number; defined for every arithmetic type.
+template <class T>
+void ReadArithmetic(const nlohmann::json& j, T& v, ReadContext& ctx);
+// An enum's names and values, as SW_ENUM_NAMES lists them.
+struct EnumEntries {
+    size_t count;
+    const char* (*name)(size_t);
+    long long (*value)(size_t);
+};
+// The index of the entry that j names (by name or by value), or -1 once the problem
+// is reported.
+long ReadEnumIndex(const nlohmann::json& j, const EnumEntries& entries, ReadContext& ctx);
+// [x, y, ...]: n numbers into v[0..n).
+void ReadFloatArray(const nlohmann::json& j, float* v, int n, ReadContext& ctx, const char* what);
+
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
-    static void Read(const nlohmann::json& j, T& v, ReadContext& ctx) {
-        if constexpr (std::is_same_v<T, bool>) {
-            if (!j.is_boolean()) return ctx.Error("expected a bool, found " + JsonKind(j));
-            v = j.get<bool>();
-        } else if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer()) return ctx.Error("expected an int, found " + JsonKind(j));
-            const bool fits = j.is_number_unsigned()
-                                  ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
-                                  : j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
-                                        (std::is_unsigned_v<T> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<T>::max()));
-            if (!fits) return ctx.Error("expected an int that fits in " + std::to_string(sizeof(T) * 8) + " bits, found " + JsonKind(j));
-            v = j.get<T>();
-        } else {
-            if (!j.is_number()) return ctx.Error("expected a number, found " + JsonKind(j));
-            v = j.get<T>();
-        }
-    }
+    static void Read(const nlohmann::json& j, T& v, ReadContext& ctx) { ReadArithmetic(j, v, ctx); }
     static void Copy(const T& a, T& b, const CloneMap&) { b = a; }
 };
 
 template <>
 struct FieldTraits<std::string> {
-    static void Read(const nlohmann::json& j, std::string& v, ReadContext& ctx) {
-        if (!j.is_string()) return ctx.Error("expected a string, found " + JsonKind(j));
-        v = j.get<std::string>();
-    }
+    static void Read(const nlohmann::json& j, std::string& v, ReadContext& ctx);
     static void Copy(const std::string& a, std::string& b, const CloneMap&) { b = a; }
 };
 
 // Raw JSON kept as authored, for assets that parse a format of their own.
 template <>
 struct FieldTraits<nlohmann::json> {
-    static void Read(const nlohmann::json& j, nlohmann::json& v, ReadContext&) { v = j; }
-    static void Copy(const nlohmann::json& a, nlohmann::json& b, const CloneMap&) { b = a; }
+    static void Read(const nlohmann::json& j, nlohmann::json& v, ReadContext&);
+    static void Copy(const nlohmann::json& a, nlohmann::json& b, const CloneMap&);
 };
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const nlohmann::json& j, E& v, ReadContext& ctx) {
-        if (j.is_string()) {
-            for (auto& [n, e] : EnumNames<E>::entries)
-                if (j.get<std::string>() == n) {
-                    v = e;
-                    return;
-                }
-            std::string names;
-            for (auto& [n, e] : EnumNames<E>::entries) names += std::string(names.empty() ? "" : ", ") + n;
-            return ctx.Error("expected one of " + names + ", found \"" + j.get<std::string>() + "\"");
-        }
-        if (j.is_number_integer()) {
-            for (auto& [n, e] : EnumNames<E>::entries)
-                if (static_cast<long long>(e) == j.get<long long>()) {
-                    v = e;
-                    return;
-                }
-            return ctx.Error("expected an enum name or value, found " + JsonKind(j));
-        }
-        ctx.Error("expected an enum name, found " + JsonKind(j));
+        static constexpr EnumEntries entries{
+            std::size(EnumNames<E>::entries), [](size_t i) { return EnumNames<E>::entries[i].first; },
+            [](size_t i) { return static_cast<long long>(EnumNames<E>::entries[i].second); }};
+        const long i = ReadEnumIndex(j, entries, ctx);
+        if (i >= 0) v = EnumNames<E>::entries[i].second;
     }
     static void Copy(const E& a, E& b, const CloneMap&) { b = a; }
 };
 
 template <int N, class V>
 void ReadFloats(const nlohmann::json& j, V& v, ReadContext& ctx, const char* what) {
-    if (!j.is_array() || j.size() != N) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
-    for (int i = 0; i < N; ++i) {
-        if (!j[i].is_number()) return ctx.Error(std::string("expected ") + what + ", found " + JsonKind(j));
-        v[i] = j[i].get<typename V::value_type>();
-    }
+    static_assert(std::is_same_v<typename V::value_type, float> && V::length() >= N);
+    ReadFloatArray(j, &v[0], N, ctx, what);
 }
 
 template <>
@@ -301,11 +289,12 @@ struct FieldTraits<glm::quat> {  // authored as Euler degrees [x, y, z]
 template <class T>
 struct FieldTraits<std::vector<T>> {
     static void Read(const nlohmann::json& j, std::vector<T>& v, ReadContext& ctx) {
-        if (!j.is_array()) return ctx.Error("expected an array, found " + JsonKind(j));
-        v.assign(j.size(), T{});
-        for (size_t i = 0; i < j.size(); ++i) {
+        const std::optional<size_t> size = JsonArraySize(j);
+        if (!size) return ctx.Error("expected an array, found " + JsonKind(j));
+        v.assign(*size, T{});
+        for (size_t i = 0; i < *size; ++i) {
             ScopedPath p(ctx, "[" + std::to_string(i) + "]");
-            FieldTraits<T>::Read(j[i], v[i], ctx);
+            FieldTraits<T>::Read(JsonAt(j, i), v[i], ctx);
         }
     }
     static void Copy(const std::vector<T>& a, std::vector<T>& b, const CloneMap& m) {
@@ -325,11 +314,11 @@ struct FieldTraits<std::vector<T>> {
 template <class T, size_t N>
 struct FieldTraits<std::array<T, N>> {
     static void Read(const nlohmann::json& j, std::array<T, N>& v, ReadContext& ctx) {
-        if (!j.is_array() || j.size() != N)
+        if (JsonArraySize(j) != N)
             return ctx.Error("expected an array of " + std::to_string(N) + ", found " + JsonKind(j));
         for (size_t i = 0; i < N; ++i) {
             ScopedPath p(ctx, "[" + std::to_string(i) + "]");
-            FieldTraits<T>::Read(j[i], v[i], ctx);
+            FieldTraits<T>::Read(JsonAt(j, i), v[i], ctx);
         }
     }
     static void Copy(const std::array<T, N>& a, std::array<T, N>& b, const CloneMap& m) {
@@ -341,7 +330,7 @@ struct FieldTraits<std::array<T, N>> {
 template <class T>
 struct FieldTraits<std::optional<T>> {
     static void Read(const nlohmann::json& j, std::optional<T>& v, ReadContext& ctx) {
-        if (j.is_null()) return v.reset();
+        if (JsonIsNull(j)) return v.reset();
         FieldTraits<T>::Read(j, v.emplace(), ctx);
     }
     static void Copy(const std::optional<T>& a, std::optional<T>& b, const CloneMap&) { b = a; }
@@ -351,12 +340,17 @@ struct FieldTraits<std::optional<T>> {
 template <class T>
 struct FieldTraits<std::map<std::string, T>> {
     static void Read(const nlohmann::json& j, std::map<std::string, T>& v, ReadContext& ctx) {
-        if (!j.is_object()) return ctx.Error("expected an object of named entries, found " + JsonKind(j));
+        if (!JsonIsObject(j)) return ctx.Error("expected an object of named entries, found " + JsonKind(j));
         v.clear();
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            ScopedPath p(ctx, it.key());
-            FieldTraits<T>::Read(it.value(), v[it.key()], ctx);
-        }
+        struct Into {
+            std::map<std::string, T>& v;
+            ReadContext& ctx;
+        } into{v, ctx};
+        JsonForEachMember(j, &into, [](void* self, const std::string& key, const nlohmann::json& value) {
+            Into& in = *static_cast<Into*>(self);
+            ScopedPath p(in.ctx, key);
+            FieldTraits<T>::Read(value, in.v[key], in.ctx);
+        });
     }
     static void Copy(const std::map<std::string, T>& a, std::map<std::string, T>& b, const CloneMap& m) {
         b.clear();
@@ -379,7 +373,7 @@ struct FieldTraits<T> {
 template <class T>
 struct FieldTraits<Ref<T>> {
     static void Read(const nlohmann::json& j, Ref<T>& v, ReadContext& ctx) {
-        if (j.is_null()) {
+        if (JsonIsNull(j)) {
             v.Reset();
             return;
         }

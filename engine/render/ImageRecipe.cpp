@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <unordered_map>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/ProceduralTextures.h"
 

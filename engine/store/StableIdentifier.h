@@ -10,12 +10,7 @@ namespace sw {
 
 template <>
 struct FieldTraits<StableId> {
-    static void Read(const nlohmann::json& j, StableId& v, ReadContext& ctx) {
-        if (!j.is_string()) return ctx.Error("expected an identifier \"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx\", found " + JsonKind(j));
-        auto id = StableId::Parse(j.get<std::string>());
-        if (!id) return ctx.Error("expected an identifier \"xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx\", found " + JsonKind(j));
-        v = *id;
-    }
+    static void Read(const nlohmann::json& j, StableId& v, ReadContext& ctx);
     static void Copy(const StableId& a, StableId& b, const CloneMap&) { b = a; }
 };
 

@@ -5,8 +5,6 @@
 
 namespace sw {
 
-SW_DEFINE_TYPE(StableIdentifier)
-
 SettingsStore& StoreOf(const World& world) {
     auto* s = world.Service<StoreSystem>();
     if (!s) throw GameError("this world has no settings store");
