@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -220,3 +221,78 @@ TEST_F(AutoplayRun, AWindowRecordingReplaysHeadlessToTheSamePlace) {
 }
 
 }  // namespace
+
+namespace {
+// What each completed level took, from a report's completions: game seconds and the
+// seconds of them autoplay had nothing to do.
+struct LevelTime {
+    int level;
+    double seconds, idle;
+};
+std::vector<LevelTime> LevelTimes(const nlohmann::json& report) {
+    std::vector<LevelTime> out;
+    double at = 0.0, idled = 0.0;
+    for (const auto& c : report["levels_completed"]) {
+        const double t = c["game_seconds"], i = c["autoplay_idle_seconds"];
+        out.push_back({c["level"].get<int>(), t - at, i - idled});
+        at = t;
+        idled = i;
+    }
+    return out;
+}
+
+// The whole game is long for a sanitizer build; there the fast player plays the first
+// three levels unless SW_LONG_PLAY asks for all of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+}  // namespace
+
+TEST_F(AutoplayRun, EveryLevelLeavesTheFastPlayerLittleToWaitForAndLevelZeroTakesAPersonFourToEightMinutes) {
+    const bool whole = !kSanitized || std::getenv("SW_LONG_PLAY") != nullptr;
+    const int levels = whole ? 8 : 3;
+    // One continuous run from an empty data folder: a worker's energy is not refilled by a
+    // restart between levels, as a run in chunks would.
+    const nlohmann::json fast = Run("levels-fast", whole ? 4400 : 1300, [](sw::EngineOptions& o) {
+        o.autoplay = true;
+        o.speed = 8;
+    });
+    EXPECT_TRUE(fast["errors"].empty()) << fast["errors"].dump();
+    const std::vector<LevelTime> times = LevelTimes(fast);
+    ASSERT_GE(times.size(), static_cast<size_t>(levels)) << fast["levels_completed"].dump() << fast["open_areas"].dump();
+    for (int l = 0; l < levels; ++l) {
+        const LevelTime& t = times[static_cast<size_t>(l)];
+        EXPECT_EQ(t.level, l);
+        // Production sets the pace, and something is always open to carry or pay.
+        EXPECT_LT(t.idle, 0.10 * t.seconds) << "level " << l << ": " << t.idle << " of " << t.seconds << " s idle";
+        EXPECT_LT(t.seconds, 12 * 60.0) << "level " << l;
+    }
+    if (whole) {
+        EXPECT_GE(fast["research_level"].get<int>(), 16) << "level 7 sells the ladder's last rungs";
+    }
+
+    auto person = [](sw::EngineOptions& o) {
+        o.autoplay = true;
+        o.autoplayPace = "person";
+        o.speed = 8;
+    };
+    const nlohmann::json slow = Run("level0-person", 520, person);
+    EXPECT_TRUE(slow["errors"].empty()) << slow["errors"].dump();
+    const std::vector<LevelTime> first = LevelTimes(slow);
+    ASSERT_FALSE(first.empty()) << slow["open_areas"].dump();
+    EXPECT_EQ(first[0].level, 0);
+    EXPECT_GE(first[0].seconds, 4 * 60.0);
+    EXPECT_LE(first[0].seconds, 8 * 60.0);
+    // The person's chance comes from a fixed seed: the same game again.
+    const nlohmann::json again = Run("level0-person-again", 520, person);
+    EXPECT_EQ(again["levels_completed"], slow["levels_completed"]);
+    EXPECT_EQ(again["player"], slow["player"]);
+}
