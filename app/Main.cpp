@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
         std::vector<std::string> problems;
         bool ok = content.CheckAll(problems);
         for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
-        std::fprintf(stderr, "%s: %zu problem(s)\n", ok ? "content ok" : "content has errors", problems.size());
+        if (problems.empty())
+            std::fprintf(stderr, "%s: no problems\n", ok ? "content ok" : "content has errors");
+        else
+            std::fprintf(stderr, "%s: %zu problem%s\n", ok ? "content ok" : "content has errors", problems.size(),
+                         problems.size() == 1 ? "" : "s");
         return ok ? 0 : 1;
     }
 #ifdef __EMSCRIPTEN__

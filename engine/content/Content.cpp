@@ -58,7 +58,10 @@ Content::Content(fs::path root, World& world) : root_(std::move(root)), world_(w
 Content::~Content() = default;
 
 Content::Call::Call(Content& content) : c(content) {
-    if (c.depth_++ == 0) c.errors_.clear();
+    if (c.depth_++ == 0) {
+        c.errors_.clear();
+        c.logged_.clear();
+    }
 }
 
 void Content::Install() {
@@ -69,9 +72,43 @@ void Content::Install() {
 
 void Content::AddSearchRoot(fs::path dir) { searchRoots_.push_back(std::move(dir)); }
 
+namespace {
+// One problem, wherever in a file it shows: "file: place: what" keys as "file: what", so
+// thirteen references in one scene to a template that failed are one problem, not thirteen.
+std::string ProblemKey(const std::string& message) {
+    const size_t file = message.find(": ");
+    if (file == std::string::npos) return message;
+    const size_t place = message.find(": ", file + 2);
+    if (place == std::string::npos) return message;
+    const std::string_view between(message.data() + file + 2, place - file - 2);
+    if (between.find(' ') != std::string_view::npos) return message;  // no place: the text itself
+    return message.substr(0, file) + message.substr(place);
+}
+
+// The reports with each problem said once: its first place, and how many more like it.
+std::vector<std::string> SaidOnce(const std::vector<std::string>& reports) {
+    std::vector<std::string> out;
+    std::vector<int> more;
+    std::unordered_map<std::string, size_t> at;
+    for (const std::string& r : reports) {
+        auto [it, fresh] = at.emplace(ProblemKey(r), out.size());
+        if (fresh) {
+            out.push_back(r);
+            more.push_back(0);
+        } else {
+            ++more[it->second];
+        }
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (more[i] > 0)
+            out[i] += " (the same at " + std::to_string(more[i]) + " more place" + (more[i] == 1 ? "" : "s") + " in this file)";
+    return out;
+}
+}  // namespace
+
 void Content::Report(const std::string& message) {
     errors_.push_back(message);
-    if (logErrors_) Log::Error(message);
+    if (logErrors_ && logged_[ProblemKey(message)]++ == 0) Log::Error(message);
 }
 
 std::optional<std::string> Content::CheckPath(const std::string& path, JsonReadContext* requester) {
@@ -416,7 +453,8 @@ bool Content::CheckAll(std::vector<std::string>& problems) {
     checker.checking_ = true;
     checker.CheckEverything();
     errors_ = checker.errors_;
-    problems.insert(problems.end(), errors_.begin(), errors_.end());
+    const std::vector<std::string> once = SaidOnce(errors_);
+    problems.insert(problems.end(), once.begin(), once.end());
     return errors_.empty();
 }
 
@@ -459,8 +497,11 @@ void Content::CheckLevelTables() {
             std::vector<std::string> path = a.path;
             path.push_back(f->name);
             ctx.SetPath(std::move(path));
-            ctx.Error("expected an entry for each of the " + std::to_string(need) + " " + f->perLevel +
-                      " level(s) that can be reached, found " + std::to_string(have));
+            // "the 1 stage level", "each of the 8 levels": a kind named "level" is not said twice.
+            std::string noun = f->perLevel == "level" ? "level" : f->perLevel + " level";
+            ctx.Error(need == 1 ? "expected an entry for the 1 " + noun + " that can be reached, found " + std::to_string(have)
+                                : "expected an entry for each of the " + std::to_string(need) + " " + noun +
+                                      "s that can be reached, found " + std::to_string(have));
         }
     }
 }

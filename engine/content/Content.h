@@ -148,7 +148,8 @@ private:
     std::vector<std::string> buildScenes_;  // "" where an entry was unusable
     std::vector<std::string> buildProblems_;
     bool buildRead_ = false;
-    std::vector<std::string> errors_;
+    std::vector<std::string> errors_;  // every report, repeats included (loads count them)
+    std::unordered_map<std::string, int> logged_;  // problem key -> times reported in this call
     int depth_ = 0;
     bool logErrors_ = true;
     bool checking_ = false;  // the scratch loader of CheckAll: authoring checks run

@@ -203,7 +203,7 @@ TEST(Program, CheckContentReportsEveryBrokenAssetWithFileAndPath) {
         R"(templates/puff.json: components[0].shape: expected one of cone, sphere, found "box")",
         "templates/puff.json: components[0].lifetime: expected [min, max] with min <= max, both 0 or more, found [2, 1]",
         "templates/puff.json: components[0].sizeOverLife[1].t: expected a time not below the key before (0.5), found 0.2",
-        "content has errors: 16 problem(s)",
+        "content has errors: 16 problems",
     };
     const fs::path dir = TempDir("assets");
     for (auto [rel, text] : files) {

@@ -176,6 +176,36 @@ TEST(ContentCheck, ReportsEveryProblemOfEveryFileOnce) {
     EXPECT_FALSE(log.Contains("postion")) << "the checker hands its problems back instead of logging them";
 }
 
+TEST(ContentCheck, OneBrokenTemplatePlacedManyTimesIsOneProblemAndIsLoggedOnceWhenAGameLoadsIt) {
+    RegisterTestTypes();
+    TempContent dir;
+    dir.Write("build.json", R"({"scenes": ["scenes/a.json"]})");
+    dir.Write("templates/bad.json", R"({"name": "U", "components": [{"type": "CtSlot", "Index": 1.5}]})");
+    dir.Write("scenes/a.json", R"({"objects": [{"template": "templates/bad.json"}, {"template": "templates/bad.json"},
+                                              {"template": "templates/bad.json", "name": "Third"},
+                                              {"name": "Fine", "components": [{"type": "Foo"}]}]})");
+    std::vector<std::string> problems;
+    {
+        World world;
+        Content content(dir.root(), world);
+        EXPECT_FALSE(content.CheckAll(problems));
+    }
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  R"(templates/bad.json: components[0].Index: expected an int, found the number 1.5)",
+                  R"(scenes/a.json: objects[0].template: expected a template that loads, found errors in "templates/bad.json" (the same at 2 more places in this file))",
+                  R"(scenes/a.json: objects[3].components[0].type: expected a component type, found "Foo")"}));
+    // Loading the scene for play logs each problem once, and the load still fails.
+    World world;
+    Content content(dir.root(), world);
+    ScopedLogCapture log;
+    EXPECT_FALSE(content.LoadSceneByIndex(0));
+    int loadsLogged = 0;
+    for (const LogLine& line : log.Lines()) loadsLogged += line.text.find("expected a template that loads") != std::string::npos;
+    EXPECT_EQ(loadsLogged, 1);
+    EXPECT_EQ(content.Errors().size(), 5u) << "every report is still counted";
+}
+
 TEST(ContentCheck, AKeyClaimedTwiceInAFileNamesBothPlaces) {
     RegisterTestTypes();
     TempContent dir;
@@ -211,7 +241,7 @@ TEST(ContentCheck, PerLevelTablesMustReachEveryLevelContentCanSet) {
         Content content(dir.root(), world);
         EXPECT_FALSE(content.CheckAll(problems));
         EXPECT_EQ(problems, std::vector<std::string>{
-                                R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for each of the 1 stage level(s) that can be reached, found 0)"});
+                                R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for the 1 stage level that can be reached, found 0)"});
     }
     // An asset that sets stage 2 makes three stages reachable: only the full table passes.
     dir.Write("assets/up.json", R"({"type": "CtStageUp", "Stage": 2})");
@@ -221,8 +251,8 @@ TEST(ContentCheck, PerLevelTablesMustReachEveryLevelContentCanSet) {
     EXPECT_FALSE(content.CheckAll(problems));
     EXPECT_EQ(problems,
               (std::vector<std::string>{
-                  R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for each of the 3 stage level(s) that can be reached, found 0)",
-                  R"(scenes/a.json: objects[2].components[0].PerStage: expected an entry for each of the 3 stage level(s) that can be reached, found 2)"}));
+                  R"(scenes/a.json: objects[0].components[0].PerStage: expected an entry for each of the 3 stage levels that can be reached, found 0)",
+                  R"(scenes/a.json: objects[2].components[0].PerStage: expected an entry for each of the 3 stage levels that can be reached, found 2)"}));
 }
 
 TEST(ContentPaths, NormalisesPathsInsideTheFolderAndRefusesTheRest) {
