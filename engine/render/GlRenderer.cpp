@@ -19,6 +19,9 @@ namespace {
 
 // ---- Shaders -------------------------------------------------------------------------
 
+// The models are flat shaded (every vertex of a face carries the face's normal), so the
+// light is worked out per vertex: the same picture as per fragment, at a fraction of the
+// cost where the fragments are many. Fog stays per fragment, as it follows the distance.
 const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -29,14 +32,25 @@ uniform mat4 u_viewProj;
 uniform vec2 u_texOffset;
 uniform vec2 u_texScale;
 uniform bool u_planarUv;
-out vec3 v_normal;
+uniform vec4 u_colour;
+uniform bool u_unlit;
+uniform vec3 u_lightDir;
+uniform vec3 u_lightColour;
+uniform vec3 u_ambient;
 out vec4 v_colour;
 out vec2 v_uv;
 out vec3 v_worldPos;
 void main() {
     vec4 wp = a_world * vec4(a_pos, 1.0);
-    v_normal = transpose(inverse(mat3(a_world))) * a_normal;
-    v_colour = a_colour;
+    vec4 c = a_colour * u_colour;
+    if (!u_unlit) {
+        vec3 n = normalize(transpose(inverse(mat3(a_world))) * a_normal);
+        float diffuse = max(dot(n, -u_lightDir), 0.0);
+        // Faces turned to the sky get a little more ambient than faces turned down.
+        vec3 ambient = u_ambient * mix(0.8, 1.08, 0.5 + 0.5 * n.y);
+        c.rgb *= ambient + u_lightColour * diffuse;
+    }
+    v_colour = c;
     v_uv = (u_planarUv ? wp.xz : a_uv) * u_texScale + u_texOffset;
     v_worldPos = wp.xyz;
     gl_Position = u_viewProj * wp;
@@ -44,32 +58,19 @@ void main() {
 
 const char* kMeshFs = R"(#version 300 es
 precision highp float;
-in vec3 v_normal;
 in vec4 v_colour;
 in vec2 v_uv;
 in vec3 v_worldPos;
-uniform vec4 u_colour;
 uniform sampler2D u_tex;
 uniform bool u_textured;
-uniform bool u_unlit;
-uniform vec3 u_lightDir;
-uniform vec3 u_lightColour;
-uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
 uniform vec3 u_fogColour;
 uniform float u_fogDensity;
 out vec4 o_colour;
 void main() {
-    vec4 c = v_colour * u_colour;
+    vec4 c = v_colour;
     if (u_textured) c *= texture(u_tex, v_uv);
     vec3 rgb = c.rgb;
-    if (!u_unlit) {
-        vec3 n = normalize(v_normal);
-        float diffuse = max(dot(n, -u_lightDir), 0.0);
-        // Faces turned to the sky get a little more ambient than faces turned down.
-        vec3 ambient = u_ambient * mix(0.8, 1.08, 0.5 + 0.5 * n.y);
-        rgb *= ambient + u_lightColour * diffuse;
-    }
     if (u_fogDensity > 0.0) {
         float f = 1.0 - exp(-u_fogDensity * distance(v_worldPos, u_cameraPos));
         rgb = mix(rgb, u_fogColour, f);
@@ -156,7 +157,10 @@ void main() {
     gl_Position = u_matrix * vec4(a_pos, 1.0);
 })";
 
-const char* kUiFs = R"(#version 300 es
+// Three builds of one fragment shader, so a quad pays only for what it uses: plain
+// sprites (colour times texture), distance-field text, and the full one with the fill
+// modes (which may discard and take an angle per fragment).
+const char* kUiFsBody = R"(
 precision highp float;
 in vec2 v_uv;
 in vec2 v_local;
@@ -165,6 +169,7 @@ in vec4 v_params;
 uniform sampler2D u_tex;
 out vec4 o_colour;
 void main() {
+#if FILL
     int mode = int(v_params.y + 0.5);
     float amount = v_params.z;
     int origin = int(v_params.w + 0.5);
@@ -180,8 +185,14 @@ void main() {
         float turn = fract(a / 6.2831853 + 1.0);
         if (turn > amount) discard;
     }
+#endif
     vec4 t = texture(u_tex, v_uv);
-    if (v_params.x > 0.5) {
+#if FILL
+    bool text = v_params.x > 0.5;
+#else
+    const bool text = TEXT == 1;
+#endif
+    if (text) {
         float w = max(fwidth(t.r) * 0.7, 0.002);
         o_colour = vec4(v_colour.rgb, v_colour.a * smoothstep(0.5 - w, 0.5 + w, t.r));
     } else {
@@ -189,9 +200,10 @@ void main() {
     }
 })";
 
-GLuint Compile(GLenum type, const char* src, const char* name) {
+GLuint Compile(GLenum type, const char* src, const char* name, const char* head = nullptr) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {head ? head : "", src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -205,8 +217,9 @@ GLuint Compile(GLenum type, const char* src, const char* name) {
     return s;
 }
 
-GLuint Link(const char* vs, const char* fs, const char* name) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, name), f = Compile(GL_FRAGMENT_SHADER, fs, name);
+// `fsHead`, when given, goes before the fragment shader's source (its version and defines).
+GLuint Link(const char* vs, const char* fs, const char* name, const char* fsHead = nullptr) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, name), f = Compile(GL_FRAGMENT_SHADER, fs, name, fsHead);
     if (!v || !f) {
         glDeleteShader(v);
         glDeleteShader(f);
@@ -252,30 +265,36 @@ void VertexAttrib(GLuint loc, GLint n, GLenum type, bool normalized, GLsizei str
     glVertexAttribPointer(loc, n, type, normalized ? GL_TRUE : GL_FALSE, stride, reinterpret_cast<void*>(offset));
 }
 
-// Streams a frame's data into a buffer, growing it only when the frame needs more room.
-void Stream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+// Streams a frame's data into a buffer: its storage is made only when the frame needs
+// more room than it has, and otherwise written over in place. Giving the buffer new
+// storage every frame (orphaning) would have the driver allocate and free a copy each
+// time; a frame writes each buffer before any of its draws reads it, and the previous
+// frame has been drawn by the time the next one is built (the swap waits for it).
+void Stream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes, RenderStats& stats) {
     glBindBuffer(target, buffer);
     if (bytes > capacity) {
         capacity = std::max(bytes, capacity * 2);
-        glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
-    } else {
-        glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);  // orphan last frame's copy
+        glBufferData(target, GLsizeiptr(capacity), nullptr, GL_DYNAMIC_DRAW);
+        stats.buffer_uploads++;
     }
-    if (bytes) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+    if (bytes) {
+        glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+        stats.buffer_uploads++;
+    }
 }
 
 // Brings a buffer kept across frames up to date: only the changed spans are written, the
 // nearer ones joined into one write; the whole array when it outgrew the buffer.
 template <class T>
-void Patch(GLuint buffer, size_t& capacity, const std::vector<T>& items, const std::vector<FrameQueue::Span>& changed) {
+void Patch(GLuint buffer, size_t& capacity, const std::vector<T>& items, const std::vector<FrameQueue::Span>& changed,
+           RenderStats& stats) {
     const size_t bytes = items.size() * sizeof(T);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     if (bytes > capacity) {
-        capacity = std::max(bytes, capacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_DYNAMIC_DRAW);
-        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), items.data());
+        Stream(GL_ARRAY_BUFFER, buffer, capacity, items.data(), bytes, stats);
         return;
     }
+    if (changed.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     constexpr uint32_t kJoin = 16;  // a gap this short costs less to write than another call
     for (size_t i = 0; i < changed.size();) {
         const uint32_t first = changed[i].first;
@@ -283,6 +302,7 @@ void Patch(GLuint buffer, size_t& capacity, const std::vector<T>& items, const s
         for (++i; i < changed.size() && changed[i].first <= end + kJoin; ++i) end = changed[i].first + changed[i].count;
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(first) * sizeof(T)), GLsizeiptr(size_t(end - first) * sizeof(T)),
                         items.data() + first);
+        stats.buffer_uploads++;
     }
 }
 
@@ -297,11 +317,29 @@ struct GlRenderer::Gl {
         GLuint id = 0;
         GLint Loc(const char* name) const { return glGetUniformLocation(id, name); }
     };
+    // Where the mesh program's uniforms are, looked up once.
+    struct MeshUniforms {
+        GLint viewProj = -1, lightDir = -1, lightColour = -1, ambient = -1, cameraPos = -1, fogColour = -1,
+              fogDensity = -1, tex = -1, colour = -1, textured = -1, unlit = -1, offset = -1, scale = -1, planar = -1;
+    };
+    // What a material last set on the mesh program, so a batch uploads only what differs.
+    struct MaterialUniforms {
+        glm::vec4 colour{-1.0f};
+        glm::vec2 offset{-1.0f}, scale{-1.0f};
+        int textured = -1, unlit = -1, planar = -1;
+    };
 
     std::vector<Mesh> meshes;     // by mesh slot
     std::vector<GLuint> textures; // by texture slot
 
-    Program mesh, outline, shadow, particle, ui;
+    Program mesh, outline, shadow, particle;
+    // The screen and world quads' programs: plain sprites, text, and quads with a fill.
+    enum UiKind { kSprite, kText, kFill, kUiKinds };
+    Program ui[kUiKinds];
+    GLint uiMatrix[kUiKinds] = {-1, -1, -1};
+    MeshUniforms meshU;
+    MaterialUniforms materialSet;
+    GLint outlineViewProj = -1, shadowViewProj = -1, particleViewProj = -1, particleRight = -1, particleUp = -1;
     GLuint quadVbo = 0;            // unit quad corners, for shadows and particles
     // uiVao/uiVbo stream the world texts and sprites every frame; screenVao/screenVbo keep
     // the screen-space quads, written only in a frame that changed them.
@@ -323,6 +361,47 @@ struct GlRenderer::Gl {
         GLuint texture = 0;
     };
     std::vector<WorldRun> worldRuns;   // reused every frame
+    struct ScreenRun {
+        size_t first = 0, count = 0;  // quads
+        GLuint texture = 0;
+        UiKind kind = kSprite;
+    };
+    std::vector<ScreenRun> screenRuns;  // made again when the screen quads change
+    GLuint screenRunsFont = 0;          // the font texture the runs were made with
+    uint64_t textureStamp = 0;          // rises when a texture slot gets another GL texture
+    uint64_t screenRunsStamp = 0;       // the stamp the runs were made under
+
+    // The GL state this renderer last set, so that setting it again to the same value
+    // costs no call; each call made is counted in the frame's stats.
+    RenderStats* stats = nullptr;
+    GLuint boundProgram = 0, boundTexture = 0, boundVao = 0;
+    void UseProgram(GLuint id) {
+        if (id == boundProgram) return;
+        glUseProgram(id);
+        boundProgram = id;
+        stats->state_changes++;
+    }
+    void BindTexture(GLuint id) {
+        if (id == boundTexture) return;
+        glBindTexture(GL_TEXTURE_2D, id);
+        boundTexture = id;
+        stats->state_changes++;
+    }
+    void BindVertexArray(GLuint id) {
+        if (id == boundVao) return;
+        glBindVertexArray(id);
+        boundVao = id;
+        stats->state_changes++;
+    }
+    void Set(GLenum cap, bool on) {
+        on ? glEnable(cap) : glDisable(cap);
+        stats->state_changes++;
+    }
+    // Any other call that sets state (a buffer bound, an attribute pointed, a mode set).
+    void Changed(int calls = 1) { stats->state_changes += calls; }
+    void Uniform(int calls = 1) { stats->uniform_uploads += calls; }
+    // Forgets what was bound: code outside the frame binds as it likes.
+    void ForgetBindings() { boundProgram = boundTexture = boundVao = 0; }
 
     GLuint Texture(TextureHandle h, const ResourcePool<TextureInfo, TextureHandle>& pool, GLuint fallback) const {
         if (h.IsEmpty() || !pool.Get(h) || h.index >= textures.size()) return fallback;
@@ -338,6 +417,7 @@ struct GlRenderer::Gl {
             std::copy(pattern, pattern + 6, &idx[q * 6]);
         }
         glBindVertexArray(0);  // the element binding belongs to the bound vertex array
+        boundVao = 0;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
     }
@@ -414,8 +494,42 @@ bool GlRenderer::Init() {
     g.outline.id = Link(kOutlineVs, kFlatFs, "outline");
     g.shadow.id = Link(kShadowVs, kTexturedFs, "shadow");
     g.particle.id = Link(kParticleVs, kTexturedFs, "particle");
-    g.ui.id = Link(kUiVs, kUiFs, "ui");
-    if (!g.mesh.id || !g.outline.id || !g.shadow.id || !g.particle.id || !g.ui.id) return false;
+    const char* uiHeads[Gl::kUiKinds] = {"#version 300 es\n#define FILL 0\n#define TEXT 0\n",
+                                         "#version 300 es\n#define FILL 0\n#define TEXT 1\n",
+                                         "#version 300 es\n#define FILL 1\n"};
+    for (int k = 0; k < Gl::kUiKinds; ++k) {
+        g.ui[k].id = Link(kUiVs, kUiFsBody, "ui", uiHeads[k]);
+        if (!g.ui[k].id) return false;
+        g.uiMatrix[k] = g.ui[k].Loc("u_matrix");
+    }
+    if (!g.mesh.id || !g.outline.id || !g.shadow.id || !g.particle.id) return false;
+    Gl::MeshUniforms& u = g.meshU;
+    u.viewProj = g.mesh.Loc("u_viewProj");
+    u.lightDir = g.mesh.Loc("u_lightDir");
+    u.lightColour = g.mesh.Loc("u_lightColour");
+    u.ambient = g.mesh.Loc("u_ambient");
+    u.cameraPos = g.mesh.Loc("u_cameraPos");
+    u.fogColour = g.mesh.Loc("u_fogColour");
+    u.fogDensity = g.mesh.Loc("u_fogDensity");
+    u.colour = g.mesh.Loc("u_colour");
+    u.textured = g.mesh.Loc("u_textured");
+    u.unlit = g.mesh.Loc("u_unlit");
+    u.offset = g.mesh.Loc("u_texOffset");
+    u.scale = g.mesh.Loc("u_texScale");
+    u.planar = g.mesh.Loc("u_planarUv");
+    g.outlineViewProj = g.outline.Loc("u_viewProj");
+    g.shadowViewProj = g.shadow.Loc("u_viewProj");
+    g.particleViewProj = g.particle.Loc("u_viewProj");
+    g.particleRight = g.particle.Loc("u_right");
+    g.particleUp = g.particle.Loc("u_up");
+    // Every program samples unit 0 and the shadows' colour never changes: set once.
+    for (const Gl::Program* p : {&g.mesh, &g.shadow, &g.particle, &g.ui[0], &g.ui[1], &g.ui[2]}) {
+        glUseProgram(p->id);
+        glUniform1i(p->Loc("u_tex"), 0);
+    }
+    glUseProgram(g.shadow.id);
+    glUniform4f(g.shadow.Loc("u_shadowColour"), 0.22f, 0.27f, 0.42f, 0.42f);
+    glUseProgram(0);
 
     GLuint buffers[8];
     glGenBuffers(8, buffers);
@@ -491,7 +605,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (GLuint t : g.textures) glDeleteTextures(1, &t);
-    for (GLuint p : {g.mesh.id, g.outline.id, g.shadow.id, g.particle.id, g.ui.id}) glDeleteProgram(p);
+    for (GLuint p : {g.mesh.id, g.outline.id, g.shadow.id, g.particle.id, g.ui[0].id, g.ui[1].id, g.ui[2].id}) glDeleteProgram(p);
     GLuint buffers[8] = {g.quadVbo, g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo, g.screenVbo};
     glDeleteBuffers(8, buffers);
     GLuint culled[3] = {g.culledInstanceVbo, g.culledOutlineVbo, g.culledShadowVbo};
@@ -559,6 +673,7 @@ void GlRenderer::UploadTexture(uint32_t slot, int w, int h, const uint8_t* rgba,
     if (slot >= g.textures.size()) g.textures.resize(slot + 1, 0);
     if (g.textures[slot]) glDeleteTextures(1, &g.textures[slot]);
     g.textures[slot] = MakeGlTexture(w, h, rgba, repeat, linear);
+    g.textureStamp++;
 }
 
 void GlRenderer::ReleaseTexture(uint32_t slot) {
@@ -566,197 +681,300 @@ void GlRenderer::ReleaseTexture(uint32_t slot) {
     if (slot >= g.textures.size()) return;
     glDeleteTextures(1, &g.textures[slot]);
     g.textures[slot] = 0;
+    g.textureStamp++;
 }
 
+// What every pass of one frame shares.
+struct GlRenderer::Frame {
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 camRight{1, 0, 0}, camUp{0, 1, 0};
+    RenderStats* stats = nullptr;
+    void Draw(int triangles) const {
+        stats->draw_calls++;
+        stats->triangles += triangles;
+    }
+};
+
 void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
+    Gl& g = *gl_;
+    g.stats = &stats;
+    const FrameView& view = q.view;
+    Frame f;
+    f.stats = &stats;
+    f.viewProj = view.ProjectionMatrix() * view.ViewMatrix();
+    // On screen, right is the camera's +X once the view is mirrored.
+    f.camRight = view.cameraRotation * glm::vec3(view.mirrorX ? -1.0f : 1.0f, 0.0f, 0.0f);
+    f.camUp = view.cameraRotation * glm::vec3(0, 1, 0);
+
+    BeginPasses(q);
+    UploadStreams(q);
+    DrawMeshes(q, f, false);
+    DrawOutlines(q, f);
+    // Blended passes: depth tested, not written.
+    g.Set(GL_BLEND, true);
+    glDepthMask(GL_FALSE);
+    g.Set(GL_CULL_FACE, false);
+    DrawShadows(q, f);
+    DrawMeshes(q, f, true);
+    DrawParticles(q, f);
+    DrawWorldItems(q, f);
+    DrawScreenUi(q, f);
+
+    g.BindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    g.Set(GL_BLEND, false);
+    g.stats = nullptr;
+}
+
+void GlRenderer::BeginPasses(const FrameQueue& q) {
     Gl& g = *gl_;
     const FrameView& view = q.view;
     g.viewportW = std::max(view.viewportWidth, 1);
     g.viewportH = std::max(view.viewportHeight, 1);
-    const glm::mat4 viewProj = view.ProjectionMatrix() * view.ViewMatrix();
-    // On screen, right is the camera's +X once the view is mirrored.
-    const glm::vec3 camRight = view.cameraRotation * glm::vec3(view.mirrorX ? -1.0f : 1.0f, 0.0f, 0.0f);
-    const glm::vec3 camUp = view.cameraRotation * glm::vec3(0, 1, 0);
-    auto draw = [&](int triangles) {
-        stats.draw_calls++;
-        stats.triangles += triangles;
-    };
-
     glViewport(0, 0, g.viewportW, g.viewportH);
     glClearColor(view.clearColour.r, view.clearColour.g, view.clearColour.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    g.Set(GL_DEPTH_TEST, true);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
+    g.Set(GL_CULL_FACE, true);
     glCullFace(GL_BACK);
     // A mirrored view turns counter-clockwise faces clockwise on screen.
     glFrontFace(view.mirrorX ? GL_CW : GL_CCW);
-    glDisable(GL_BLEND);
+    g.Set(GL_BLEND, false);
     // Blending keeps the target's alpha opaque so screenshots have no holes.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glActiveTexture(GL_TEXTURE0);
+    g.Changed(8);
+    // Uploads and resource changes between frames bind as they like.
+    g.ForgetBindings();
+    g.materialSet = {};
 
-    // ---- Meshes: one instanced call per (mesh, material) batch.
+    // The view's uniforms, once a frame.
+    const glm::mat4 viewProj = view.ProjectionMatrix() * view.ViewMatrix();
+    const Gl::MeshUniforms& u = g.meshU;
+    g.UseProgram(g.mesh.id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(u.lightDir, 1, glm::value_ptr(glm::normalize(view.lightDirection)));
+    glUniform3fv(u.lightColour, 1, glm::value_ptr(view.lightColour));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(view.ambientColour));
+    glUniform3fv(u.cameraPos, 1, glm::value_ptr(view.cameraPosition));
+    glUniform3fv(u.fogColour, 1, glm::value_ptr(glm::vec3(view.clearColour)));
+    glUniform1f(u.fogDensity, view.fogDensity);
+    g.Uniform(7);
+}
+
+void GlRenderer::UploadStreams(const FrameQueue& q) {
+    Gl& g = *gl_;
+    RenderStats& stats = *g.stats;
     // Instance matrices stay in their buffer from frame to frame: only what moved is written.
-    Patch(g.instanceVbo, g.instanceCap, q.instances, q.changedInstances);
+    Patch(g.instanceVbo, g.instanceCap, q.instances, q.changedInstances, stats);
     const auto& shown = q.DrawnInstances();
-    Patch(g.culledInstanceVbo, g.culledInstanceCap, shown.compacted, shown.changedCompacted);
-    glUseProgram(g.mesh.id);
-    glUniformMatrix4fv(g.mesh.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(g.mesh.Loc("u_lightDir"), 1, glm::value_ptr(glm::normalize(view.lightDirection)));
-    glUniform3fv(g.mesh.Loc("u_lightColour"), 1, glm::value_ptr(view.lightColour));
-    glUniform3fv(g.mesh.Loc("u_ambient"), 1, glm::value_ptr(view.ambientColour));
-    glUniform3fv(g.mesh.Loc("u_cameraPos"), 1, glm::value_ptr(view.cameraPosition));
-    glUniform3fv(g.mesh.Loc("u_fogColour"), 1, glm::value_ptr(glm::vec3(view.clearColour)));
-    glUniform1f(g.mesh.Loc("u_fogDensity"), view.fogDensity);
-    glUniform1i(g.mesh.Loc("u_tex"), 0);
-    const GLint uColour = g.mesh.Loc("u_colour"), uTextured = g.mesh.Loc("u_textured"),
-                uUnlit = g.mesh.Loc("u_unlit"), uOffset = g.mesh.Loc("u_texOffset"),
-                uScale = g.mesh.Loc("u_texScale"), uPlanar = g.mesh.Loc("u_planarUv");
-
-    auto bindInstances = [&](GLuint buffer, size_t first, GLsizei stride) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        for (GLuint c = 0; c < 4; ++c) {
-            VertexAttrib(4 + c, 4, GL_FLOAT, false, stride, first * stride + c * 16);
-            glVertexAttribDivisor(4 + c, 1);
-        }
-    };
-    auto drawBatches = [&](bool transparent) {
-        for (const auto& d : shown.drawn) {
-            const FrameQueue::MeshBatch& b = q.batches[d.group];
-            if (b.transparent != transparent) continue;
-            const MaterialDesc& mat = *materials_.Get(b.material);
-            const MeshInfo& info = *meshes_.Get(b.mesh);
-            const Gl::Mesh& mesh = g.meshes[b.mesh.index];
-            glUniform4fv(uColour, 1, glm::value_ptr(mat.colour));
-            GLuint tex = g.Texture(mat.texture, textures_, 0);
-            glUniform1i(uTextured, tex != 0);
-            glBindTexture(GL_TEXTURE_2D, tex ? tex : g.white);
-            glUniform1i(uUnlit, mat.unlit);
-            glUniform2fv(uOffset, 1, glm::value_ptr(mat.textureOffset));
-            glUniform2fv(uScale, 1, glm::value_ptr(mat.textureScale));
-            glUniform1i(uPlanar, !info.hasUvs);
-            glBindVertexArray(mesh.vao);
-            bindInstances(d.compacted ? g.culledInstanceVbo : g.instanceVbo, d.first, sizeof(glm::mat4));
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
-            draw(info.triangles * int(d.count));
-        }
-    };
-    drawBatches(false);
-
-    // ---- Outlines: the grown mesh with its front faces culled shows only around the edge.
+    Patch(g.culledInstanceVbo, g.culledInstanceCap, shown.compacted, shown.changedCompacted, stats);
     const auto& shownOutlines = q.DrawnOutlines();
-    Patch(g.culledOutlineVbo, g.culledOutlineCap, shownOutlines.compacted, shownOutlines.changedCompacted);
-    if (!q.outlines.empty()) {
-        if (q.outlinesChanged)
-            Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
-                   q.outlines.size() * sizeof(FrameQueue::OutlineInstance));
-        glUseProgram(g.outline.id);
-        glUniformMatrix4fv(g.outline.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glCullFace(GL_FRONT);
-        for (const auto& d : shownOutlines.drawn) {
-            const FrameQueue::OutlineBatch& b = q.outlineBatches[d.group];
-            const Gl::Mesh& mesh = g.meshes[b.mesh.index];
-            glBindVertexArray(mesh.vao);
-            bindInstances(d.compacted ? g.culledOutlineVbo : g.outlineVbo, d.first, sizeof(FrameQueue::OutlineInstance));
-            VertexAttrib(8, 4, GL_FLOAT, false, sizeof(FrameQueue::OutlineInstance),
-                         d.first * sizeof(FrameQueue::OutlineInstance) + offsetof(FrameQueue::OutlineInstance, colour));
-            glVertexAttribDivisor(8, 1);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
-            glDisableVertexAttribArray(8);
-            if (const MeshInfo* info = meshes_.Get(b.mesh)) draw(info->triangles * int(d.count));
-        }
-        glCullFace(GL_BACK);
-    }
-
-    // ---- Blended passes: depth tested, not written.
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-
+    Patch(g.culledOutlineVbo, g.culledOutlineCap, shownOutlines.compacted, shownOutlines.changedCompacted, stats);
+    if (!q.outlines.empty() && q.outlinesChanged)
+        Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
+               q.outlines.size() * sizeof(FrameQueue::OutlineInstance), stats);
     const auto& shownShadows = q.DrawnShadows();
-    Patch(g.culledShadowVbo, g.culledShadowCap, shownShadows.compacted, shownShadows.changedCompacted);
+    Patch(g.culledShadowVbo, g.culledShadowCap, shownShadows.compacted, shownShadows.changedCompacted, stats);
     if (!q.shadows.empty() && q.shadowsChanged)
-        Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(), q.shadows.size() * sizeof(FrameQueue::Shadow));
-    if (!shownShadows.drawn.empty()) {
-        const auto& d = shownShadows.drawn.front();  // the shadows are one group
-        glUseProgram(g.shadow.id);
-        glUniformMatrix4fv(g.shadow.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform4f(g.shadow.Loc("u_shadowColour"), 0.22f, 0.27f, 0.42f, 0.42f);
-        glUniform1i(g.shadow.Loc("u_tex"), 0);
-        glBindTexture(GL_TEXTURE_2D, g.softDisc);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -4.0f);  // sits on the ground without fighting it
-        glBindVertexArray(g.shadowVao);
-        glBindBuffer(GL_ARRAY_BUFFER, d.compacted ? g.culledShadowVbo : g.shadowVbo);
-        const size_t base = d.first * sizeof(FrameQueue::Shadow);
-        VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base);
-        VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base + offsetof(FrameQueue::Shadow, ax));
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(d.count));
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        draw(int(d.count) * 2);
-    }
-
-    glUseProgram(g.mesh.id);
-    drawBatches(true);
-
-    if (!q.particleRanges.empty()) {
+        Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(), q.shadows.size() * sizeof(FrameQueue::Shadow),
+               stats);
+    if (!q.particleRanges.empty())
         Stream(GL_ARRAY_BUFFER, g.particleVbo, g.particleCap, q.particles.data(),
-               q.particles.size() * sizeof(ParticleInstance));
-        glUseProgram(g.particle.id);
-        glUniformMatrix4fv(g.particle.Loc("u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(g.particle.Loc("u_right"), 1, glm::value_ptr(camRight));
-        glUniform3fv(g.particle.Loc("u_up"), 1, glm::value_ptr(camUp));
-        glUniform1i(g.particle.Loc("u_tex"), 0);
-        glBindVertexArray(g.particleVao);
-        for (const FrameQueue::ParticleRange& r : q.particleRanges) {
-            glBindTexture(GL_TEXTURE_2D, g.Texture(r.texture, textures_, g.softDisc));
-            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-            const size_t base = r.first * sizeof(ParticleInstance);
-            VertexAttrib(1, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, position));
-            VertexAttrib(2, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, colour));
-            glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(r.count));
-            draw(int(r.count) * 2);
-        }
-    }
+               q.particles.size() * sizeof(ParticleInstance), stats);
+}
 
-    // ---- World texts and sprites, then the screen-space UI, in one shader.
-    const FontAtlas& font = Font();
-    if (font.IsLoaded() && g.fontRevision != font.Revision()) {
-        if (!g.fontTexture) glGenTextures(1, &g.fontTexture);
-        glBindTexture(GL_TEXTURE_2D, g.fontTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font.AtlasPixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        g.fontRevision = font.Revision();
+namespace {
+// Points the four columns of the instance matrix (attributes 4 to 7) at `first` in `buffer`.
+void BindInstances(GLuint buffer, size_t first, GLsizei stride) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint c = 0; c < 4; ++c) {
+        VertexAttrib(4 + c, 4, GL_FLOAT, false, stride, first * size_t(stride) + c * 16);
+        glVertexAttribDivisor(4 + c, 1);
     }
+}
+constexpr int kBindInstancesCalls = 1 + 4 * 3;
+}  // namespace
+
+// One instanced call per (mesh, material) batch, opaque or transparent ones.
+void GlRenderer::DrawMeshes(const FrameQueue& q, const Frame& f, bool transparent) {
+    Gl& g = *gl_;
+    const Gl::MeshUniforms& u = g.meshU;
+    Gl::MaterialUniforms& set = g.materialSet;
+    g.UseProgram(g.mesh.id);
+    for (const auto& d : q.DrawnInstances().drawn) {
+        const FrameQueue::MeshBatch& b = q.batches[d.group];
+        if (b.transparent != transparent) continue;
+        const MaterialDesc& mat = *materials_.Get(b.material);
+        const MeshInfo& info = *meshes_.Get(b.mesh);
+        const Gl::Mesh& mesh = g.meshes[b.mesh.index];
+        const GLuint tex = g.Texture(mat.texture, textures_, 0);
+        const int textured = tex != 0, unlit = mat.unlit, planar = !info.hasUvs;
+        if (set.colour != mat.colour) {
+            glUniform4fv(u.colour, 1, glm::value_ptr(mat.colour));
+            set.colour = mat.colour;
+            g.Uniform();
+        }
+        if (set.textured != textured) {
+            glUniform1i(u.textured, textured);
+            set.textured = textured;
+            g.Uniform();
+        }
+        if (set.unlit != unlit) {
+            glUniform1i(u.unlit, unlit);
+            set.unlit = unlit;
+            g.Uniform();
+        }
+        if (textured && set.offset != mat.textureOffset) {
+            glUniform2fv(u.offset, 1, glm::value_ptr(mat.textureOffset));
+            set.offset = mat.textureOffset;
+            g.Uniform();
+        }
+        if (textured && set.scale != mat.textureScale) {
+            glUniform2fv(u.scale, 1, glm::value_ptr(mat.textureScale));
+            set.scale = mat.textureScale;
+            g.Uniform();
+        }
+        if (textured && set.planar != planar) {
+            glUniform1i(u.planar, planar);
+            set.planar = planar;
+            g.Uniform();
+        }
+        g.BindTexture(tex ? tex : g.white);
+        g.BindVertexArray(mesh.vao);
+        BindInstances(d.compacted ? g.culledInstanceVbo : g.instanceVbo, d.first, sizeof(glm::mat4));
+        g.Changed(kBindInstancesCalls);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
+        f.Draw(info.triangles * int(d.count));
+    }
+}
+
+// The grown mesh with its front faces culled shows only around the edge.
+void GlRenderer::DrawOutlines(const FrameQueue& q, const Frame& f) {
+    Gl& g = *gl_;
+    const auto& shown = q.DrawnOutlines();
+    if (q.outlines.empty() || shown.drawn.empty()) return;
+    g.UseProgram(g.outline.id);
+    glUniformMatrix4fv(g.outlineViewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    g.Uniform();
+    glCullFace(GL_FRONT);
+    for (const auto& d : shown.drawn) {
+        const FrameQueue::OutlineBatch& b = q.outlineBatches[d.group];
+        const Gl::Mesh& mesh = g.meshes[b.mesh.index];
+        g.BindVertexArray(mesh.vao);
+        BindInstances(d.compacted ? g.culledOutlineVbo : g.outlineVbo, d.first, sizeof(FrameQueue::OutlineInstance));
+        VertexAttrib(8, 4, GL_FLOAT, false, sizeof(FrameQueue::OutlineInstance),
+                     d.first * sizeof(FrameQueue::OutlineInstance) + offsetof(FrameQueue::OutlineInstance, colour));
+        glVertexAttribDivisor(8, 1);
+        g.Changed(kBindInstancesCalls + 3);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(d.count));
+        glDisableVertexAttribArray(8);
+        g.Changed();
+        if (const MeshInfo* info = meshes_.Get(b.mesh)) f.Draw(info->triangles * int(d.count));
+    }
+    glCullFace(GL_BACK);
+    g.Changed(2);
+}
+
+// The blob shadows, one instanced call.
+void GlRenderer::DrawShadows(const FrameQueue& q, const Frame& f) {
+    Gl& g = *gl_;
+    const auto& shown = q.DrawnShadows();
+    if (shown.drawn.empty()) return;
+    const auto& d = shown.drawn.front();  // the shadows are one group
+    g.UseProgram(g.shadow.id);
+    glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    g.Uniform();
+    g.BindTexture(g.softDisc);
+    g.Set(GL_POLYGON_OFFSET_FILL, true);
+    glPolygonOffset(-1.0f, -4.0f);  // sits on the ground without fighting it
+    g.BindVertexArray(g.shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.compacted ? g.culledShadowVbo : g.shadowVbo);
+    const size_t base = d.first * sizeof(FrameQueue::Shadow);
+    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base);
+    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base + offsetof(FrameQueue::Shadow, ax));
+    g.Changed(6);
+    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(d.count));
+    g.Set(GL_POLYGON_OFFSET_FILL, false);
+    f.Draw(int(d.count) * 2);
+}
+
+// Camera-facing quads, one call per range of one texture.
+void GlRenderer::DrawParticles(const FrameQueue& q, const Frame& f) {
+    Gl& g = *gl_;
+    if (q.particleRanges.empty()) return;
+    g.UseProgram(g.particle.id);
+    glUniformMatrix4fv(g.particleViewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
+    glUniform3fv(g.particleRight, 1, glm::value_ptr(f.camRight));
+    glUniform3fv(g.particleUp, 1, glm::value_ptr(f.camUp));
+    g.Uniform(3);
+    g.BindVertexArray(g.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+    g.Changed();
+    for (const FrameQueue::ParticleRange& r : q.particleRanges) {
+        g.BindTexture(g.Texture(r.texture, textures_, g.softDisc));
+        const size_t base = r.first * sizeof(ParticleInstance);
+        VertexAttrib(1, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, position));
+        VertexAttrib(2, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, colour));
+        g.Changed(4);
+        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(r.count));
+        f.Draw(int(r.count) * 2);
+    }
+}
+
+namespace {
+// Appends a quad's four corners (top-left, top-right, bottom-right, bottom-left).
+void AddQuad(std::vector<UiVertex>& verts, const glm::vec3 corners[4], const glm::vec4& uv, const glm::vec4& colour,
+             const glm::vec4& params) {
+    const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+    const glm::vec2 local[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    UiVertex v;
+    v.colour[0] = ToByte(colour.r);
+    v.colour[1] = ToByte(colour.g);
+    v.colour[2] = ToByte(colour.b);
+    v.colour[3] = ToByte(colour.a);
+    v.params = params;
+    for (int i = 0; i < 4; ++i) {
+        v.position = corners[i];
+        v.uv = uvs[i];
+        v.local = local[i];
+        verts.push_back(v);
+    }
+}
+
+glm::vec4 FillParams(bool text, const UiFill& fill) {
+    return {text ? 1.0f : 0.0f, float(int(fill.mode)), std::clamp(fill.amount, 0.0f, 1.0f), float(fill.origin)};
+}
+}  // namespace
+
+void GlRenderer::UploadFontIfChanged() {
+    Gl& g = *gl_;
+    const FontAtlas& font = Font();
+    if (!font.IsLoaded() || g.fontRevision == font.Revision()) return;
+    if (!g.fontTexture) glGenTextures(1, &g.fontTexture);
+    g.BindTexture(g.fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasWidth(), font.AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.AtlasPixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    g.fontRevision = font.Revision();
+}
+
+// World texts and sprites in submission order, blended and depth tested; consecutive
+// ones that sample the same texture form one run, drawn in one call.
+void GlRenderer::DrawWorldItems(const FrameQueue& q, const Frame& f) {
+    Gl& g = *gl_;
+    UploadFontIfChanged();
     std::vector<UiVertex>& verts = g.uiVertices;
     verts.clear();
-    auto quad = [&](const glm::vec3 corners[4], const glm::vec4& uv, const glm::vec4& colour, const glm::vec4& params) {
-        const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
-        const glm::vec2 local[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        UiVertex v;
-        v.colour[0] = ToByte(colour.r);
-        v.colour[1] = ToByte(colour.g);
-        v.colour[2] = ToByte(colour.b);
-        v.colour[3] = ToByte(colour.a);
-        v.params = params;
-        for (int i = 0; i < 4; ++i) {
-            v.position = corners[i];
-            v.uv = uvs[i];
-            v.local = local[i];
-            verts.push_back(v);
-        }
-    };
-    // World texts and sprites in submission order; consecutive ones that sample the same
-    // texture form one run, drawn in one call.
     std::vector<Gl::WorldRun>& runs = g.worldRuns;
     runs.clear();
+    bool anyFill = false;
     for (const FrameQueue::WorldItem& item : q.worldItems) {
         const size_t before = verts.size() / 4;
         GLuint tex;
@@ -765,18 +983,18 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
             const glm::vec2 h = s.size * 0.5f;
             auto at = [&](float x, float y) { return glm::vec3(s.world * glm::vec4(x, y, 0.0f, 1.0f)); };
             const glm::vec3 c[4] = {at(-h.x, h.y), at(h.x, h.y), at(h.x, -h.y), at(-h.x, -h.y)};
-            quad(c, s.uv, s.colour,
-                 {0.0f, float(int(s.fill.mode)), std::clamp(s.fill.amount, 0.0f, 1.0f), float(s.fill.origin)});
+            AddQuad(verts, c, s.uv, s.colour, FillParams(false, s.fill));
+            anyFill |= s.fill.mode != FillMode::None;
             tex = g.Texture(s.texture, textures_, g.white);
         } else {
             const FrameQueue::WorldText& t = q.worldTexts[item.index];
-            glm::vec3 right = t.billboard ? camRight : t.rotation * glm::vec3(1, 0, 0);
-            glm::vec3 up = t.billboard ? camUp : t.rotation * glm::vec3(0, 1, 0);
+            const glm::vec3 right = t.billboard ? f.camRight : t.rotation * glm::vec3(1, 0, 0);
+            const glm::vec3 up = t.billboard ? f.camUp : t.rotation * glm::vec3(0, 1, 0);
             for (uint32_t i = t.firstGlyph; i < t.firstGlyph + t.glyphCount; ++i) {
                 const GlyphQuad& gq = q.worldGlyphs[i];
                 auto at = [&](float x, float y) { return t.position + right * x - up * y; };
                 const glm::vec3 c[4] = {at(gq.x0, gq.y0), at(gq.x1, gq.y0), at(gq.x1, gq.y1), at(gq.x0, gq.y1)};
-                quad(c, {gq.u0, gq.v0, gq.u1, gq.v1}, t.colour, {1, 0, 1, 0});
+                AddQuad(verts, c, {gq.u0, gq.v0, gq.u1, gq.v1}, t.colour, {1, 0, 1, 0});
             }
             tex = g.fontTexture;
         }
@@ -787,64 +1005,79 @@ void GlRenderer::Render(const FrameQueue& q, RenderStats& stats) {
         else
             runs.push_back({before, n, tex});
     }
-    const size_t worldQuads = verts.size() / 4;
-    if (worldQuads) g.EnsureQuadIndices(worldQuads);
-    if (worldQuads) Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiCap, verts.data(), verts.size() * sizeof(UiVertex));
-    // The screen-space quads stay in their buffer until they change.
-    if (q.uiChanged) {
+    const size_t quads = verts.size() / 4;
+    if (!quads) return;
+    g.EnsureQuadIndices(quads);
+    Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiCap, verts.data(), verts.size() * sizeof(UiVertex), *g.stats);
+    g.BindVertexArray(g.uiVao);
+    bool matrixSet[Gl::kUiKinds] = {};
+    for (const Gl::WorldRun& run : runs) {
+        // A run of font texture is all text; the fill shader covers the rest when any sprite fills.
+        const Gl::UiKind kind = anyFill ? Gl::kFill : run.texture == g.fontTexture ? Gl::kText : Gl::kSprite;
+        UseUi(kind, f.viewProj, matrixSet);
+        DrawQuads(f, run.first, run.count, run.texture);
+    }
+}
+
+void GlRenderer::UseUi(int kind, const glm::mat4& matrix, bool* matrixSet) {
+    Gl& g = *gl_;
+    g.UseProgram(g.ui[kind].id);
+    if (matrixSet[kind]) return;
+    glUniformMatrix4fv(g.uiMatrix[kind], 1, GL_FALSE, glm::value_ptr(matrix));
+    g.Uniform();
+    matrixSet[kind] = true;
+}
+
+void GlRenderer::DrawQuads(const Frame& f, size_t first, size_t count, GLuint texture) {
+    gl_->BindTexture(texture);
+    glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
+    f.Draw(int(count) * 2);
+}
+
+// The screen-space UI over everything. Its quads stay in their buffer until they change.
+void GlRenderer::DrawScreenUi(const FrameQueue& q, const Frame& f) {
+    Gl& g = *gl_;
+    if (q.uiChanged || g.screenRunsFont != g.fontTexture || g.screenRunsStamp != g.textureStamp) {
+        std::vector<UiVertex>& verts = g.uiVertices;
         verts.clear();
-        for (const FrameQueue::UiQuad& u : q.ui) {
+        g.screenRuns.clear();
+        auto textureOf = [&](const FrameQueue::UiQuad& u) {
+            return u.text ? g.fontTexture : g.Texture(u.texture, textures_, g.white);
+        };
+        for (size_t i = 0; i < q.ui.size(); ++i) {
+            const FrameQueue::UiQuad& u = q.ui[i];
             const UiRect& r = u.rect;
             const glm::vec3 c[4] = {{r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0},
                                     {r.x, r.y + r.height, 0}};
-            quad(c, u.uv, u.colour,
-                 {u.text ? 1.0f : 0.0f, float(int(u.fill.mode)), std::clamp(u.fill.amount, 0.0f, 1.0f),
-                  float(u.fill.origin)});
+            AddQuad(verts, c, u.uv, u.colour, FillParams(u.text, u.fill));
+            // Consecutive quads that sample the same texture go in one call.
+            const GLuint tex = textureOf(u);
+            const Gl::UiKind kind = u.fill.mode != FillMode::None ? Gl::kFill : u.text ? Gl::kText : Gl::kSprite;
+            if (g.screenRuns.empty() || g.screenRuns.back().texture != tex) {
+                g.screenRuns.push_back({i, 1, tex, kind});
+            } else {
+                Gl::ScreenRun& run = g.screenRuns.back();
+                run.count++;
+                if (run.kind != kind) run.kind = Gl::kFill;  // the fill shader draws every kind
+            }
         }
         g.screenQuads = q.ui.size();
+        g.screenRunsFont = g.fontTexture;
+        g.screenRunsStamp = g.textureStamp;
         if (g.screenQuads) {
             g.EnsureQuadIndices(g.screenQuads);
-            Stream(GL_ARRAY_BUFFER, g.screenVbo, g.screenCap, verts.data(), verts.size() * sizeof(UiVertex));
+            Stream(GL_ARRAY_BUFFER, g.screenVbo, g.screenCap, verts.data(), verts.size() * sizeof(UiVertex), *g.stats);
         }
     }
-    if (worldQuads || !q.ui.empty()) {
-        glUseProgram(g.ui.id);
-        glUniform1i(g.ui.Loc("u_tex"), 0);
-        const GLint uMatrix = g.ui.Loc("u_matrix");
-        auto drawQuads = [&](size_t first, size_t count, GLuint tex) {
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
-            draw(int(count) * 2);
-        };
-        if (worldQuads) {
-            glBindVertexArray(g.uiVao);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
-            glUniformMatrix4fv(uMatrix, 1, GL_FALSE, glm::value_ptr(viewProj));
-            for (const Gl::WorldRun& run : runs) drawQuads(run.first, run.count, run.texture);
-        }
-        if (!q.ui.empty()) {
-            glBindVertexArray(g.screenVao);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
-            glDisable(GL_DEPTH_TEST);
-            const glm::mat4 ortho = glm::ortho(0.0f, float(g.viewportW), float(g.viewportH), 0.0f, -1.0f, 1.0f);
-            glUniformMatrix4fv(uMatrix, 1, GL_FALSE, glm::value_ptr(ortho));
-            // Consecutive quads that sample the same texture go in one call.
-            auto textureOf = [&](const FrameQueue::UiQuad& u) {
-                return u.text ? g.fontTexture : g.Texture(u.texture, textures_, g.white);
-            };
-            size_t start = 0;
-            for (size_t i = 1; i <= q.ui.size(); ++i)
-                if (i == q.ui.size() || textureOf(q.ui[i]) != textureOf(q.ui[start])) {
-                    drawQuads(start, i - start, textureOf(q.ui[start]));
-                    start = i;
-                }
-        }
+    if (q.ui.empty()) return;
+    g.BindVertexArray(g.screenVao);
+    g.Set(GL_DEPTH_TEST, false);
+    const glm::mat4 ortho = glm::ortho(0.0f, float(g.viewportW), float(g.viewportH), 0.0f, -1.0f, 1.0f);
+    bool matrixSet[Gl::kUiKinds] = {};
+    for (const Gl::ScreenRun& run : g.screenRuns) {
+        UseUi(run.kind, ortho, matrixSet);
+        DrawQuads(f, run.first, run.count, run.texture);
     }
-
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
 }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

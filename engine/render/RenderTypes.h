@@ -119,6 +119,11 @@ struct Image {
 struct RenderStats {
     int draw_calls = 0;
     int triangles = 0;
+    // GL state the frame set: programs, textures, vertex arrays and buffers bound, and
+    // capabilities switched (a value set again to what it was is not counted).
+    int state_changes = 0;
+    int uniform_uploads = 0;  // glUniform calls
+    int buffer_uploads = 0;   // glBufferData and glBufferSubData calls
 };
 
 }  // namespace sw
