@@ -1,18 +1,32 @@
 #include "engine/input/InputState.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace sw {
 
+// Keys carry SDL's keycodes and buttons SDL's numbers.
+static_assert(static_cast<SDL_Keycode>(Key::B) == SDLK_b && static_cast<SDL_Keycode>(Key::Space) == SDLK_SPACE &&
+              static_cast<SDL_Keycode>(Key::Escape) == SDLK_ESCAPE && static_cast<SDL_Keycode>(Key::Return) == SDLK_RETURN &&
+              static_cast<SDL_Keycode>(Key::Backspace) == SDLK_BACKSPACE && static_cast<SDL_Keycode>(Key::Tab) == SDLK_TAB &&
+              static_cast<SDL_Keycode>(Key::Z) == SDLK_z && static_cast<SDL_Keycode>(Key::Right) == SDLK_RIGHT &&
+              static_cast<SDL_Keycode>(Key::Left) == SDLK_LEFT && static_cast<SDL_Keycode>(Key::Down) == SDLK_DOWN &&
+              static_cast<SDL_Keycode>(Key::Up) == SDLK_UP);
+static_assert(static_cast<int>(MouseButton::Left) == SDL_BUTTON_LEFT && static_cast<int>(MouseButton::Middle) == SDL_BUTTON_MIDDLE &&
+              static_cast<int>(MouseButton::Right) == SDL_BUTTON_RIGHT && static_cast<int>(MouseButton::X1) == SDL_BUTTON_X1 &&
+              static_cast<int>(MouseButton::X2) == SDL_BUTTON_X2);
+
 namespace {
 bool IsOver(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
 
-void Remove(std::vector<SDL_Keycode>& keys, SDL_Keycode key) { std::erase(keys, key); }
+void Remove(std::vector<Key>& keys, Key key) { std::erase(keys, key); }
+Key KeyOf(const SDL_Event& event) { return static_cast<Key>(event.key.keysym.sym); }
 }  // namespace
 
-bool InputState::Contains(const std::vector<SDL_Keycode>& keys, SDL_Keycode key) {
+bool InputState::Contains(const std::vector<Key>& keys, Key key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
@@ -112,7 +126,7 @@ void InputState::ReleaseEverything() {
         if (!IsOver(t.phase)) Apply(t.fingerId, TouchPhase::Canceled, t.position);
     mouseUp_ |= mouseHeld_;
     mouseHeld_ = 0;
-    for (SDL_Keycode k : keysHeld_)
+    for (Key k : keysHeld_)
         if (!Contains(keysUp_, k)) keysUp_.push_back(k);
     keysHeld_.clear();
 }
@@ -145,14 +159,14 @@ void InputState::HandleEvent(const SDL_Event& event) {
             mouseUp_ |= Bit(event.button.button);
             break;
         case SDL_KEYDOWN:
-            if (event.key.repeat || GetKey(event.key.keysym.sym)) break;
-            keysHeld_.push_back(event.key.keysym.sym);
-            keysDown_.push_back(event.key.keysym.sym);
+            if (event.key.repeat || GetKey(KeyOf(event))) break;
+            keysHeld_.push_back(KeyOf(event));
+            keysDown_.push_back(KeyOf(event));
             break;
         case SDL_KEYUP:
-            if (!GetKey(event.key.keysym.sym)) break;
-            Remove(keysHeld_, event.key.keysym.sym);
-            keysUp_.push_back(event.key.keysym.sym);
+            if (!GetKey(KeyOf(event))) break;
+            Remove(keysHeld_, KeyOf(event));
+            keysUp_.push_back(KeyOf(event));
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseEverything();

@@ -1,5 +1,6 @@
 #pragma once
 // What the player's fingers, mouse and keys are doing this frame, fed from SDL events.
+// Keys and buttons go by the module's own names (Keys.h), so this header needs no SDL.
 // Touches are the one pointer path: the shell turns the desktop mouse into a finger
 // (SDL_HINT_MOUSE_TOUCH_EVENTS), and mouse events SDL synthesizes from touches are dropped,
 // so nothing is handled twice. Real mouse events still update the mouse state, for tools.
@@ -10,11 +11,13 @@
 // Every touch is seen in its Began phase for at least one frame: an up (or a second down)
 // arriving in the same frame as the down is held over to the next frame, so a quick tap is
 // never lost.
-#include <SDL.h>
-
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <vector>
+
+#include "engine/input/Keys.h"
+
+union SDL_Event;
 
 namespace sw {
 
@@ -50,14 +53,13 @@ public:
 
     // Mouse position in window coordinates (pixels unless the window is high-DPI).
     glm::vec2 mousePosition() const { return mousePosition_; }
-    // Buttons are SDL's numbers: SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT...
-    bool GetMouseButton(int button) const { return (mouseHeld_ & Bit(button)) != 0; }
-    bool GetMouseButtonDown(int button) const { return (mouseDown_ & Bit(button)) != 0; }
-    bool GetMouseButtonUp(int button) const { return (mouseUp_ & Bit(button)) != 0; }
+    bool GetMouseButton(MouseButton button) const { return (mouseHeld_ & Bit(button)) != 0; }
+    bool GetMouseButtonDown(MouseButton button) const { return (mouseDown_ & Bit(button)) != 0; }
+    bool GetMouseButtonUp(MouseButton button) const { return (mouseUp_ & Bit(button)) != 0; }
 
-    bool GetKey(SDL_Keycode key) const { return Contains(keysHeld_, key); }
-    bool GetKeyDown(SDL_Keycode key) const { return Contains(keysDown_, key); }
-    bool GetKeyUp(SDL_Keycode key) const { return Contains(keysUp_, key); }
+    bool GetKey(Key key) const { return Contains(keysHeld_, key); }
+    bool GetKeyDown(Key key) const { return Contains(keysDown_, key); }
+    bool GetKeyUp(Key key) const { return Contains(keysUp_, key); }
 
 private:
     struct PendingTouch {
@@ -70,7 +72,8 @@ private:
     Touch* Find(int64_t fingerId);
     glm::vec2 FingerToPixels(float x, float y) const;
     static uint32_t Bit(int button) { return button >= 0 && button < 32 ? 1u << button : 0u; }
-    static bool Contains(const std::vector<SDL_Keycode>& keys, SDL_Keycode key);
+    static uint32_t Bit(MouseButton button) { return Bit(static_cast<int>(button)); }
+    static bool Contains(const std::vector<Key>& keys, Key key);
 
     int width_ = 540;
     int height_ = 960;
@@ -79,7 +82,7 @@ private:
     std::vector<PendingTouch> replay_;   // scratch for BeginFrame, kept to reuse its memory
     glm::vec2 mousePosition_{0.0f};
     uint32_t mouseHeld_ = 0, mouseDown_ = 0, mouseUp_ = 0;
-    std::vector<SDL_Keycode> keysHeld_, keysDown_, keysUp_;
+    std::vector<Key> keysHeld_, keysDown_, keysUp_;
 };
 
 }  // namespace sw

@@ -25,7 +25,7 @@ void TouchIndicatorManager::GetTouches() {
     if (useTouch) {
         for (int i = 0; i < input->touchCount(); ++i)
             points_.push_back(input->ScreenToBottomLeft(input->GetTouch(i).position) / screen);
-    } else if (input->GetMouseButton(SDL_BUTTON_LEFT)) {
+    } else if (input->GetMouseButton(sw::MouseButton::Left)) {
         points_.push_back(input->ScreenToBottomLeft(input->mousePosition()) / screen);
     }
 }

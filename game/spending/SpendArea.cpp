@@ -1,7 +1,5 @@
 #include "game/spending/SpendArea.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 
 #include "engine/core/ContentCheck.h"
@@ -244,7 +242,7 @@ void SpendArea::Update() {
         }
     }
     const sw::InputState* input = input_.Get(world());
-    if (!input || !input->GetKeyDown(SDLK_b)) return;
+    if (!input || !input->GetKeyDown(sw::Key::B)) return;
     Carrier* carrier = CurrentCarrier.Get();
     if (!carrier) return;
     // Developer shortcut: the area completes at once without taking any item.

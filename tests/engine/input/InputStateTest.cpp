@@ -1,5 +1,6 @@
 #include "engine/input/InputState.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -181,9 +182,9 @@ TEST_F(InputTest, MouseArrivesAsFingerAndTouchMouseEventsAreDropped) {
     Frame();
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).position, glm::vec2(100.0f, 300.0f));
-    EXPECT_TRUE(input.GetMouseButton(SDL_BUTTON_LEFT));
-    EXPECT_TRUE(input.GetMouseButtonDown(SDL_BUTTON_LEFT));
-    EXPECT_FALSE(input.GetMouseButton(SDL_BUTTON_RIGHT));
+    EXPECT_TRUE(input.GetMouseButton(sw::MouseButton::Left));
+    EXPECT_TRUE(input.GetMouseButtonDown(sw::MouseButton::Left));
+    EXPECT_FALSE(input.GetMouseButton(sw::MouseButton::Right));
     EXPECT_EQ(input.mousePosition(), glm::vec2(100.0f, 300.0f));
 
     MouseMotion(0, 200, 300);
@@ -192,9 +193,9 @@ TEST_F(InputTest, MouseArrivesAsFingerAndTouchMouseEventsAreDropped) {
     Finger(SDL_FINGERUP, 0, 0.5f, 0.375f, SDL_MOUSE_TOUCHID);
     Frame();
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
-    EXPECT_FALSE(input.GetMouseButtonDown(SDL_BUTTON_LEFT));
-    EXPECT_TRUE(input.GetMouseButtonUp(SDL_BUTTON_LEFT));
-    EXPECT_FALSE(input.GetMouseButton(SDL_BUTTON_LEFT));
+    EXPECT_FALSE(input.GetMouseButtonDown(sw::MouseButton::Left));
+    EXPECT_TRUE(input.GetMouseButtonUp(sw::MouseButton::Left));
+    EXPECT_FALSE(input.GetMouseButton(sw::MouseButton::Left));
     EXPECT_EQ(input.mousePosition(), glm::vec2(200.0f, 300.0f));
 
     // A real touch screen: SDL adds mouse events made from the finger; only the finger counts.
@@ -204,36 +205,36 @@ TEST_F(InputTest, MouseArrivesAsFingerAndTouchMouseEventsAreDropped) {
     Frame();
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).fingerId, 9);
-    EXPECT_FALSE(input.GetMouseButton(SDL_BUTTON_LEFT));
-    EXPECT_FALSE(input.GetMouseButtonDown(SDL_BUTTON_LEFT));
+    EXPECT_FALSE(input.GetMouseButton(sw::MouseButton::Left));
+    EXPECT_FALSE(input.GetMouseButtonDown(sw::MouseButton::Left));
     EXPECT_EQ(input.mousePosition(), glm::vec2(200.0f, 300.0f));
 }
 
 TEST_F(InputTest, KeyDownLastsOneFrameAndHeldUntilUp) {
     Key(SDL_KEYDOWN, SDLK_SPACE);
     Frame();
-    EXPECT_TRUE(input.GetKeyDown(SDLK_SPACE));
-    EXPECT_TRUE(input.GetKey(SDLK_SPACE));
-    EXPECT_FALSE(input.GetKeyDown(SDLK_a));
+    EXPECT_TRUE(input.GetKeyDown(sw::Key::Space));
+    EXPECT_TRUE(input.GetKey(sw::Key::Space));
+    EXPECT_FALSE(input.GetKeyDown(sw::Key::A));
 
     Key(SDL_KEYDOWN, SDLK_SPACE, 1);  // auto-repeat while held
     Frame();
-    EXPECT_FALSE(input.GetKeyDown(SDLK_SPACE));
-    EXPECT_TRUE(input.GetKey(SDLK_SPACE));
+    EXPECT_FALSE(input.GetKeyDown(sw::Key::Space));
+    EXPECT_TRUE(input.GetKey(sw::Key::Space));
 
     Key(SDL_KEYUP, SDLK_SPACE);
     Frame();
-    EXPECT_FALSE(input.GetKey(SDLK_SPACE));
-    EXPECT_TRUE(input.GetKeyUp(SDLK_SPACE));
+    EXPECT_FALSE(input.GetKey(sw::Key::Space));
+    EXPECT_TRUE(input.GetKeyUp(sw::Key::Space));
     Frame();
-    EXPECT_FALSE(input.GetKeyUp(SDLK_SPACE));
+    EXPECT_FALSE(input.GetKeyUp(sw::Key::Space));
 
     // Pressed and released between two frames: still seen going down.
     Key(SDL_KEYDOWN, SDLK_ESCAPE);
     Key(SDL_KEYUP, SDLK_ESCAPE);
     Frame();
-    EXPECT_TRUE(input.GetKeyDown(SDLK_ESCAPE));
-    EXPECT_FALSE(input.GetKey(SDLK_ESCAPE));
+    EXPECT_TRUE(input.GetKeyDown(sw::Key::Escape));
+    EXPECT_FALSE(input.GetKey(sw::Key::Escape));
 }
 
 TEST_F(InputTest, FocusLossLetsGoOfEverything) {
@@ -250,9 +251,9 @@ TEST_F(InputTest, FocusLossLetsGoOfEverything) {
     Frame();
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Canceled);
-    EXPECT_FALSE(input.GetKey(SDLK_w));
-    EXPECT_TRUE(input.GetKeyUp(SDLK_w));
-    EXPECT_FALSE(input.GetMouseButton(SDL_BUTTON_LEFT));
+    EXPECT_FALSE(input.GetKey(sw::Key::W));
+    EXPECT_TRUE(input.GetKeyUp(sw::Key::W));
+    EXPECT_FALSE(input.GetMouseButton(sw::MouseButton::Left));
 
     // The finger's late lift changes nothing; the touch is gone next frame.
     Finger(SDL_FINGERUP, 1, 0.5f, 0.5f);

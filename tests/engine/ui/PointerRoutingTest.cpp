@@ -1,6 +1,8 @@
 // Pointer down/up go to the topmost raycast target (canvas order, then hierarchy order),
 // up goes to whoever got the down, a click needs the release over the pressed object,
 // and authored bindings call operations by name.
+#include <SDL.h>
+
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PointerEvents.h"

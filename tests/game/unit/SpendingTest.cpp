@@ -1,5 +1,6 @@
 // Spend areas, build and upgrade areas, resource panels, the factory ladder and the
 // building registry.
+#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
