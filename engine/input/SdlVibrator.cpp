@@ -1,4 +1,4 @@
-#include "engine/input/Vibrator.h"
+#include "engine/input/SdlVibrator.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "engine/anim/AnimSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
-#include "engine/input/Vibrator.h"
+#include "engine/input/RecordingVibrator.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
