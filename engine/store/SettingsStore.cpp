@@ -402,6 +402,7 @@ bool SettingsStore::CheckSchema(bool& missing, std::string& reason, int& code) {
 
 bool SettingsStore::Load(std::string& reason) {
     table_.clear();
+    unreadableRaw_.clear();
     dirty_.clear();
     Query rows(db_, "SELECT key, type, value FROM settings");
     int step;
@@ -431,8 +432,12 @@ bool SettingsStore::Load(std::string& reason) {
             default:
                 break;
         }
-        if (std::holds_alternative<std::monostate>(value) && skipped++ < 5)
-            skippedKeys += (skipped > 1 ? ", '" : "'") + rows.Text(0) + "'";
+        if (std::holds_alternative<std::monostate>(value)) {
+            if (skipped++ < 5) skippedKeys += (skipped > 1 ? ", '" : "'") + rows.Text(0) + "'";
+            // What the row held, for the message of whoever reads the key.
+            unreadableRaw_.insert_or_assign(rows.Text(0), "type " + std::to_string(sqlite3_column_int64(s, 1)) +
+                                                              ", value '" + rows.Text(2) + "'");
+        }
         table_.insert_or_assign(rows.Text(0), Entry{std::move(value), true, false});
     }
     if (step != SQLITE_DONE) {
@@ -485,9 +490,28 @@ const T* SettingsStore::Read(std::string_view key, const char* wanted) const {
     if (std::find(reportedKeys_.begin(), reportedKeys_.end(), key) == reportedKeys_.end()) {
         reportedKeys_.emplace_back(key);
         Log::Warning("settings store: '" + std::string(key) + "' holds " + TypeName(static_cast<int>(it->second.value.index())) +
-                     ", not " + wanted + "; reading the default");
+                     " (" + RawText(key) + "), not " + wanted + "; reading the default");
     }
     return nullptr;
+}
+
+std::string SettingsStore::RawText(std::string_view key) const {
+    auto it = table_.find(key);
+    if (it == table_.end() || !it->second.present) return "missing";
+    std::string text;
+    if (const int32_t* i = std::get_if<int32_t>(&it->second.value)) {
+        text = std::to_string(*i);
+    } else if (const float* f = std::get_if<float>(&it->second.value)) {
+        text = std::to_string(*f);
+    } else if (const std::string* str = std::get_if<std::string>(&it->second.value)) {
+        text = "'" + *str + "'";
+    } else {
+        auto raw = unreadableRaw_.find(key);
+        text = raw != unreadableRaw_.end() ? raw->second : "unreadable";
+    }
+    constexpr size_t kShown = 80;  // a damaged row may hold anything, of any length
+    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    return text;
 }
 
 int32_t SettingsStore::GetInt(std::string_view key, int32_t def) const {

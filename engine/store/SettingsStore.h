@@ -51,6 +51,9 @@ public:
     StoredType TypeOf(std::string_view key) const;
     // A missing key reads as the default; so does a key holding another type or an
     // unreadable value, with a warning naming the key (once per key).
+    // The value under a key as text, for messages: an unreadable row's stored type and
+    // value as read from the file, "missing" for no key. Long values are cut short.
+    std::string RawText(std::string_view key) const;
     int32_t GetInt(std::string_view key, int32_t def = 0) const;
     float GetFloat(std::string_view key, float def = 0) const;
     std::string GetString(std::string_view key, std::string def = "") const;
@@ -150,6 +153,7 @@ private:
     std::chrono::milliseconds retryInterval_{2000};
     std::chrono::steady_clock::time_point lastRetry_{};
     mutable std::vector<std::string> reportedKeys_;  // wrong-type reads already logged
+    std::map<std::string, std::string, std::less<>> unreadableRaw_;  // what unreadable rows held, for messages
 
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;

@@ -1,8 +1,10 @@
 #include "game/progression/ResearchStation.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Callback.h"
+#include "engine/core/Log.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
@@ -44,6 +46,20 @@ static UpgradeArea& NeedArea(const sw::Ref<UpgradeArea>& area, const ResearchSta
     return *area;
 }
 
+int32_t ResearchStation::StoredLevel() const {
+    const sw::SettingsStore& store = sw::StoreOf(world());
+    const int32_t rungs = static_cast<int32_t>(Upgrades.size());
+    const sw::StoredType type = store.TypeOf(LevelKey);
+    const int32_t stored = store.GetInt(LevelKey, 0);
+    // Bounded to the ladder: a damaged value would fail at every start or lock the
+    // station. Logged with what the file held before the next save overwrites it.
+    const int32_t level = std::clamp(stored, 0, rungs);
+    if ((type != sw::StoredType::Missing && type != sw::StoredType::Int) || level != stored)
+        sw::Log::Error(std::string(LevelKey) + " holds " + store.RawText(LevelKey) + ", which is no research level of " +
+                       std::to_string(rungs) + " rungs; playing research level " + std::to_string(level));
+    return level;
+}
+
 void ResearchStation::SaveLevel() { sw::StoreOf(world()).SetInt(LevelKey, CurrentLevel); }
 
 void ResearchStation::ActivateStation(bool New) {
@@ -54,7 +70,7 @@ void ResearchStation::ActivateStation(bool New) {
                             std::to_string(LevelCaps.size()) + ")");
     gameObject().SetActive(true);
     MaxLevel = LevelCaps[static_cast<size_t>(level)];
-    CurrentLevel = sw::StoreOf(world()).GetInt(LevelKey, 0);
+    CurrentLevel = StoredLevel();
     LevelLoad::OnPermanantSaveData += sw::Bind<&ResearchStation::SaveLevel>(this);
     Agent* prefab = Agent_prefab.Get();
     if (!prefab) throw sw::GameError(Label() + " has no researcher template (Agent_prefab)");

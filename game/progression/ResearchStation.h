@@ -48,6 +48,8 @@ private:
     UpgradeAction& Rung(int32_t index) const;
     void ShowCaped();
     void SaveLevel();
+    // The stored research level, bounded to the ladder.
+    int32_t StoredLevel() const;
     // Runs one rung's action; a failing one is logged and the ladder goes on, so one
     // broken rung never stops the rest of a level's load.
     void RunAction(int32_t rung, bool New);

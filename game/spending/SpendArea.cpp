@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ContentCheck.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/physics/Collider.h"
@@ -84,11 +85,17 @@ void SpendArea::FillTable(const std::vector<RequiredItem>& cost) {
     for (ItemType type : kItemTypes) {
         for (const RequiredItem& r : cost) costs = costs || (r.Type == type && r.Count > 0);
         const std::string countKey = key + ItemTypeName(type);
-        if (store.HasKey(countKey)) {
+        const sw::StoredType stored = store.TypeOf(countKey);
+        if (stored == sw::StoredType::Int) {
             const int32_t left = store.GetInt(countKey, 0);
             if (left >= 1) (*table)[type] = left;
             continue;
         }
+        // A count that cannot be read is taken as nothing paid: reading it as 0 would
+        // hand the purchase over for free. The next save writes the count again.
+        if (stored != sw::StoredType::Missing)
+            sw::Log::Error(Label() + ": the count '" + countKey + "' holds " + store.RawText(countKey) +
+                           ", which is no count; asking for the full cost");
         for (const RequiredItem& r : cost)
             if (r.Type == type) {
                 (*table)[type] = r.Count;

@@ -18,6 +18,7 @@
 #include "game/items/ItemSpawner.h"
 #include "game/progression/ResearchStation.h"
 #include "game/progression/UpgradeAction.h"
+#include "game/spending/BuildArea.h"
 #include "game/spending/UpgradeArea.h"
 #include "tests/e2e/HeadlessGame.h"
 
@@ -28,7 +29,15 @@ namespace {
 constexpr const char* kFactoryArea = "04cbd5f5-0ded-4ee0-b138-4dd86a20e27b";      // the gift factory's build area
 constexpr const char* kResearchArea = "9b7f3c1d-2e4a-4b6c-8d0e-1f2a3b4c5d6e";     // the station's upgrade area
 constexpr const char* kGiftShelf = "3e1b7a52-6c0d-4f3e-9a1b-5d2c8e7f4a10";        // the gift factory's output
-constexpr int32_t kRungs = 15;
+
+// The number of rungs of the shipped research ladder.
+int32_t Rungs() {
+    std::ifstream in(std::string(SW_SOURCE_DIR) + "/content/templates/progression/research_station.json");
+    const nlohmann::json station = nlohmann::json::parse(in);
+    for (const nlohmann::json& c : station["components"])
+        if (c.value("type", "") == "ResearchStation") return static_cast<int32_t>(c["Upgrades"].size());
+    return 0;
+}
 
 std::string Saves() { return std::string(SW_SOURCE_DIR) + "/tests/e2e/saves/"; }
 
@@ -69,6 +78,16 @@ int32_t StoredInt(const std::string& dataDir, const std::string& key, int32_t mi
     }
     sqlite3_close(db);
     return v;
+}
+
+// Writes a row as a damaged file holds it, past the store's own checks.
+void WriteRow(const std::string& dataDir, const std::string& key, int type, const std::string& valueSql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir + "/save.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "INSERT OR REPLACE INTO settings(key, type, value) VALUES('" + key + "', " +
+                            std::to_string(type) + ", " + valueSql + ")";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 class Resume : public HeadlessGameTest {
@@ -114,7 +133,9 @@ protected:
 TEST_F(Resume, ARungFoundPaidAtLoadIsReplayedForEveryRungInEitherSceneOrder) {
     for (bool reversed : {false, true}) {
         content = reversed ? ReversedContent(data + "-content") : std::string();
-        for (int32_t rung = 0; rung < kRungs; ++rung) {
+        const int32_t rungs = Rungs();
+        ASSERT_GT(rungs, 0);
+        for (int32_t rung = 0; rung < rungs; ++rung) {
             SCOPED_TRACE((reversed ? "reversed scene, rung " : "rung ") + std::to_string(rung));
             fs::remove_all(data);
             Seed([rung](sw::SettingsStore& s) {
@@ -217,6 +238,66 @@ TEST_F(Resume, AShelfSavedAboveItsLevelZeroSizeComesBackWhole) {
         EXPECT_EQ(onShelf, gifts);
         EXPECT_EQ(StoredInt(data, kGiftShelf), gifts);
         for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+    }
+}
+
+// A count row of the wrong type or with an unreadable value is read as nothing paid (the
+// full cost), with an error naming the key; a research level outside the ladder is
+// bounded to it, and what the file held is logged before the next save replaces it.
+TEST_F(Resume, DamagedCountsAskForTheFullCostAndAResearchLevelStaysOnTheLadder) {
+    const std::string giftCount = std::string(kFactoryArea) + "Gift1";
+    struct Case {
+        const char* what;
+        std::string key;
+        int type;
+        const char* value;
+        int32_t research;  // the station's level afterwards; -1: no station (level 0); 99: the whole ladder
+    };
+    const Case cases[] = {
+        {"a count held as text", giftCount, 2, "'3'", -1},
+        {"a count row whose int is text", giftCount, 0, "'abc'", -1},
+        {"a count held as a float", giftCount, 1, "2.5", -1},
+        {"a count beyond int32", giftCount, 0, "4000000000", -1},
+        {"a research level below the ladder", "UpgradeLevel", 0, "-5", 0},
+        {"a research level far above it", "UpgradeLevel", 0, "1000000", 99},
+        {"a research level held as text", "UpgradeLevel", 2, "'7'", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        const bool station = c.research >= 0;
+        Seed([&](sw::SettingsStore& s) {
+            s.SetInt("Level_", station ? 1 : 0);
+            if (station) s.SetInt(kFactoryArea, 1);
+        });
+        WriteRow(data, c.key, c.type, c.value);
+        sw::ScopedLogCapture log;
+        int32_t asked = -1, cost = -2, research = -1;
+        RunOn(
+            5, [](sw::World&, long) {},
+            [&](sw::World& w) {
+                if (ResearchStation* st = Station(w)) research = st->CurrentLevel;
+                std::vector<BuildArea*> areas;
+                w.FindObjectsOfType(areas, true);
+                for (BuildArea* a : areas) {
+                    if (!a->GUID || a->GUID->Text() != kFactoryArea) continue;
+                    for (const RequiredItem& r : a->RequiredItems)
+                        if (r.Type == ItemType::Gift1) cost = r.Count;
+                    auto it = a->RequiredItems_dict->find(ItemType::Gift1);
+                    asked = it == a->RequiredItems_dict->end() ? 0 : it->second;
+                }
+            });
+        bool named = false;
+        for (const sw::LogLine& line : log.Lines())
+            named = named || (line.level == sw::LogLevel::Error && line.text.find(c.key) != std::string::npos);
+        EXPECT_TRUE(named) << "an error names " << c.key;
+        if (station) {
+            const int32_t expected = c.research == 99 ? Rungs() : c.research;
+            EXPECT_EQ(research, expected) << "every rung of the ladder at most";
+            EXPECT_EQ(StoredInt(data, "UpgradeLevel"), expected);
+        } else {
+            EXPECT_EQ(asked, cost) << "nothing counts as paid";
+        }
     }
 }
 

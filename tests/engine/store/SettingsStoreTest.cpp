@@ -462,6 +462,12 @@ TEST_F(SettingsStoreFile, UnreadableAndWrongTypeValuesReadAsDefaultsNamingTheKey
         EXPECT_EQ(r.got, -1) << r.key;
         EXPECT_EQ(log.Count("'" + std::string(r.key) + "' holds"), 1u) << r.key;
     }
+    // What the row held is in the message, before anything overwrites it.
+    EXPECT_EQ(log.Count("'too big' holds an unreadable value (type 0, value '5000000000')"), 1u);
+    EXPECT_EQ(log.Count("'level as text' holds a string ('four')"), 1u);
+    EXPECT_EQ(store->RawText("text as int"), "type 0, value 'seven'");
+    EXPECT_EQ(store->RawText("good"), "7");
+    EXPECT_EQ(store->RawText("absent"), "missing");
     store->GetInt("level as text", -1);
     EXPECT_EQ(log.Count("'level as text' holds"), 1u) << "each key is reported once";
     EXPECT_EQ(store->GetString("missing", "d"), "d");
