@@ -24,6 +24,7 @@
 #include "game/presentation/ExpandController.h"
 #include "game/presentation/HyperAudioManager.h"
 #include "game/presentation/ItemIcons.h"
+#include "game/presentation/LevelBanner.h"
 #include "game/production/Agent.h"
 #include "game/production/AgentBase.h"
 #include "game/production/FoodPlant.h"
@@ -132,6 +133,7 @@ void RegisterGameTypes() {
     r.Ensure<UIManager>();
     r.Ensure<SplashManager>();
     r.Ensure<SplashSolo>();
+    r.Ensure<LevelBanner>();
     RegisterItemIcons();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);

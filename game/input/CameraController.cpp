@@ -37,6 +37,13 @@ void CameraController::SetTarget(sw::Transform* target, bool CalculateOffset) {
     if (CalculateOffset && target) StartOffset = transform().position() - target->position();
 }
 
+void CameraController::JumpTo(sw::Transform* target) {
+    SetTarget(target, false);
+    if (!target) return;
+    transform().SetPosition(target->position() + StartOffset);
+    Velocity = Vec3(0.0f);
+}
+
 void CameraController::FixedUpdate() {
     sw::Transform* target = Target.Get();
     if (!target) return;

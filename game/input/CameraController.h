@@ -16,6 +16,8 @@ public:
     Vec3 Velocity{0.0f};
 
     void SetTarget(sw::Transform* target, bool CalculateOffset);
+    // Follows `target` from now on, the rig already in place: a cut, not a glide.
+    void JumpTo(sw::Transform* target);
     void Awake() override;
     void FixedUpdate() override;
 

@@ -8,6 +8,7 @@
 #include "engine/anim/AnimAssets.h"
 #include "engine/anim/Animator.h"
 #include "game/core/LevelLoad.h"
+#include "game/input/CameraController.h"
 #include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/HyperAudioEvent.h"
@@ -25,6 +26,7 @@ void Sleigh::Describe(sw::Schema<Sleigh>& s) {
         .Field("TargetArea", &Sleigh::TargetArea)
         .Field("SantaPoint", &Sleigh::SantaPoint)
         .Field("Depart_sfx", &Sleigh::Depart_sfx)
+        .Op("Departed", &Sleigh::Departed)
         .Op("reset", &Sleigh::reset)
         .Op("ResetScene", &Sleigh::ResetScene);
 }
@@ -92,11 +94,15 @@ bool Departs(const sw::Animator& a) {
 
 void Sleigh::Go() {
     if (HyperAudioEvent* e = Depart_sfx.Get()) e->PlayClip();
+    // The camera rides along behind the seat, so the departure is seen to its end.
+    if (CameraController* rig = CameraController::Instance.Get()) rig->SetTarget(SantaPoint ? SantaPoint.Get() : &transform(), false);
     std::vector<sw::Animator*> animators;
     gameObject().GetComponentsInChildren<sw::Animator>(animators);
     for (sw::Animator* a : animators)
         if (Departs(*a)) a->Play("Go", 0, 0.0f);
 }
+
+void Sleigh::Departed() { OnDeparted.Invoke(); }
 
 void Sleigh::reset() {
     OnGo.Invoke();

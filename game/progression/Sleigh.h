@@ -22,12 +22,15 @@ public:
     sw::Ref<sw::Transform> SantaPoint;
     sw::Ref<HyperAudioEvent> Depart_sfx;  // played as the sleigh takes off
     sw::Callback<> OnGo;  // assigned by the statue manager
+    // Raised by the departure animation once the sleigh is on its way: the level is done.
+    sw::Callback<> OnDeparted;
 
     void ActivateArea();
     void Unlock(bool /*Active*/) override {}
     void JustUnlocked() override {}
     void Upgrade(bool active) override;
     void Go();
+    void Departed();
     void reset();
     void ResetScene();
 

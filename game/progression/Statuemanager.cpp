@@ -10,6 +10,8 @@
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
+#include "game/input/CameraController.h"
+#include "game/presentation/LevelBanner.h"
 #include "game/progression/Sleigh.h"
 
 SW_DEFINE_TYPE(Statuemanager)
@@ -23,7 +25,10 @@ SW_STATIC_STATE(LevelProgress_Circle, &LevelProgress_Circle::ResetStatics,
 
 void Statuemanager::Start() {
     Anim = gameObject().GetComponent<sw::Animation>();
-    if (Sleigh* sleigh = Sleigh::Instance.Get()) sleigh->OnGo = sw::Bind<&Statuemanager::Tick>(this);
+    if (Sleigh* sleigh = Sleigh::Instance.Get()) {
+        sleigh->OnGo = sw::Bind<&Statuemanager::Tick>(this);
+        sleigh->OnDeparted += sw::Bind<&Statuemanager::ShowCompletion>(this);
+    }
     const int32_t L = LevelLoad::CurrentLevel;
     if (L < 0 || static_cast<size_t>(L) >= Statues.size() || static_cast<size_t>(L) >= StatueNames.size())
         throw sw::GameError(Label() + ": Statues and StatueNames need an entry for level " + std::to_string(L) +
@@ -42,11 +47,21 @@ void Statuemanager::Start() {
         StartRoutine(TypeName(name));
         ShowedLevels.push_back(L);
     }
+    if (LevelBanner* banner = Banner.Get()) banner->Show("LEVEL " + std::to_string(L + 1), name, OpeningSeconds, false);
     LevelLoad::OnPermanantSaveData += sw::Bind<&Statuemanager::SaveData>(this);
 }
 
 void Statuemanager::Tick() {
     if (sw::Animation* a = Anim.Get()) a->Play();
+}
+
+void Statuemanager::ShowCompletion() {
+    const int32_t L = LevelLoad::CurrentLevel;
+    const std::string name =
+        L >= 0 && static_cast<size_t>(L) < StatueNames.size() ? StatueNames[static_cast<size_t>(L)] : std::string();
+    if (LevelBanner* banner = Banner.Get()) banner->Show("LEVEL " + std::to_string(L + 1) + " COMPLETE", name, -1.0f, true);
+    // The camera cuts from the sleigh to the city, whose statue then hops.
+    if (CameraController* rig = CameraController::Instance.Get()) rig->JumpTo(&transform());
 }
 
 void Statuemanager::SaveData() { PrefsCodec::SetIntArray(sw::StoreOf(world()), Key, ShowedLevels); }

@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
 #include "game/core/LevelLoad.h"
+#include "game/presentation/LevelBanner.h"
 
 
 class Statuemanager : public sw::Behaviour {
@@ -26,9 +27,14 @@ public:
     static constexpr const char* Key = "ShowedCities";
     std::vector<int32_t> ShowedLevels;
     sw::Ref<sw::Animation> Anim;
+    // Says which level opens and, when the sleigh has left, that it is complete.
+    sw::Ref<LevelBanner> Banner;
+    float OpeningSeconds = 1.8f;  // how long the opening words hold
 
     void Start() override;
     void Tick();
+    // The sleigh is on its way: the level's completion is shown over the city's statue.
+    void ShowCompletion();
     void SaveData();
 
     static void Describe(sw::Schema<Statuemanager>& s) {
@@ -38,6 +44,8 @@ public:
             .PerLevel(LevelLoad::kGameLevels)
             .Field("StatueNames", &Statuemanager::StatueNames)
             .PerLevel(LevelLoad::kGameLevels)
+            .Field("Banner", &Statuemanager::Banner)
+            .Field("OpeningSeconds", &Statuemanager::OpeningSeconds)
             .Op("Tick", &Statuemanager::Tick);
     }
 

@@ -31,7 +31,9 @@
 #include "game/core/ItemTypeData.h"
 #include "game/items/PlayerController.h"
 #include "game/bots/Bot.h"
+#include "game/input/CameraController.h"
 #include "game/input/CameraFocusManager.h"
+#include "game/presentation/LevelBanner.h"
 #include "game/production/AgentBase.h"
 #include "game/production/GreenHouse.h"
 #include "game/production/Factory_gift1.h"
@@ -129,7 +131,7 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     long departures = 0;
     bool botWalking = false, sameRing = false;
     float ringTarget = -1.0f;
-    std::string ringLabels;
+    std::string ringLabels, finish, flight;
     sw::ObjectId ringId{};
     Run(
         1500,
@@ -149,8 +151,14 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
                 // When the departure ends, 0.75 s before the level changes: a camera focus
                 // that outlasts the level, a worker setting out and the bot starting to
                 // gather in the greenhouse just built, all cut off by it.
-                Sleigh::Instance->OnGo += sw::Delegate<>::Lambda([&botWalking] {
+                Sleigh::Instance->OnGo += sw::Delegate<>::Lambda([&botWalking, &finish] {
                     Sleigh* sleigh = Sleigh::Instance.Get();
+                    // What the player sees as the departure ends: the completion's words, and
+                    // the camera on the city whose statue now hops.
+                    if (auto* banner = sleigh->world().FindObjectOfType<LevelBanner>())
+                        finish = banner->Title->text + " / " + banner->Subtitle->text;
+                    if (CameraController* rig = CameraController::Instance.Get())
+                        if (rig->Target && rig->Target->gameObject().GetComponent<Statuemanager>()) finish += " / on the city";
                     CameraFocusManager::Instance->SetTemporaryFocus(&sleigh->transform());
                     if (Factory* greenHouse = BuildingTag::GetFactory(BuildingType::GreenHouse)) greenHouse->JustUnlocked();
                     Bot* bot = sleigh->world().FindObjectOfType<Bot>();
@@ -165,6 +173,10 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
             if (p && Sleigh::Instance && !seated && LevelLoad::CurrentLevel == 1 &&
                 p->Graphics && p->Graphics->parent() == Sleigh::Instance->SantaPoint.Get())
                 seated = true;
+            // Halfway through the flight the camera rides behind the seat.
+            if (seated && flight.empty() && Sleigh::Instance && CameraController::Instance &&
+                CameraController::Instance->Target.Get() == Sleigh::Instance->SantaPoint.Get())
+                flight = "following the seat";
             if (changedAt < 0 && LevelLoad::CurrentLevel == 2) changedAt = f;
         },
         [&](sw::World& w) {
@@ -187,6 +199,8 @@ TEST_F(LevelChange, PayingTheSleighBoardsTheCharacterAndStartsTheNextLevelWithOn
     EXPECT_TRUE(boarded) << "paying the sleigh unplugs the player";
     EXPECT_TRUE(seated) << "the character's graphics end on the sleigh's seat";
     EXPECT_EQ(levelAtEnd, 2);
+    EXPECT_EQ(flight, "following the seat") << "the camera keeps the departing sleigh in view";
+    EXPECT_EQ(finish, "LEVEL 2 COMPLETE / Yulebrook / on the city");
     EXPECT_GT(changedAt, 0);
     EXPECT_EQ(botsAtLevel1, 1) << "as many bots as bot rungs bought";
     EXPECT_TRUE(botWalking) << "the bot was at work when the level changed";
