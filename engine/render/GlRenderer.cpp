@@ -250,6 +250,19 @@ struct MeshVertex {
     glm::vec2 uv;
 };
 
+// A corner of a shadow or particle quad: the corner (-1..1 on both axes) and the quad's
+// two attribute vectors (shadows: centre and strength, then half-axes; particles: centre
+// and size, then colour).
+struct CornerVertex {
+    glm::vec2 corner;
+    glm::vec4 a, b;
+};
+
+// Appends the four corners of a quad whose attributes are `a` and `b`.
+void AddCorners(std::vector<CornerVertex>& out, const glm::vec4& a, const glm::vec4& b) {
+    for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) out.push_back({c, a, b});
+}
+
 struct UiVertex {
     glm::vec3 position;
     glm::vec2 uv;
@@ -340,7 +353,6 @@ struct GlRenderer::Gl {
     MeshUniforms meshU;
     MaterialUniforms materialSet;
     GLint outlineViewProj = -1, shadowViewProj = -1, particleViewProj = -1, particleRight = -1, particleUp = -1;
-    GLuint quadVbo = 0;            // unit quad corners, for shadows and particles
     // uiVao/uiVbo stream the world texts and sprites every frame; screenVao/screenVbo keep
     // the screen-space quads, written only in a frame that changed them.
     GLuint shadowVao = 0, particleVao = 0, uiVao = 0, screenVao = 0;
@@ -348,13 +360,19 @@ struct GlRenderer::Gl {
     size_t instanceCap = 0, outlineCap = 0, shadowCap = 0, particleCap = 0, uiCap = 0, screenCap = 0;
     size_t quadIndexQuads = 0;
     // The compacted copies of what is in view of batches, outlines and shadows partly in view.
-    GLuint culledInstanceVbo = 0, culledOutlineVbo = 0, culledShadowVbo = 0;
-    size_t culledInstanceCap = 0, culledOutlineCap = 0, culledShadowCap = 0;
+    GLuint culledInstanceVbo = 0, culledOutlineVbo = 0;
+    size_t culledInstanceCap = 0, culledOutlineCap = 0;
     GLuint white = 0, softDisc = 0, fontTexture = 0;
     int fontRevision = -1;
     int viewportW = 0, viewportH = 0;
 
     std::vector<UiVertex> uiVertices;  // staging, reused every frame
+    // The drawn blob shadows and the particles as corner vertices, staged each frame.
+    // A software driver runs its vertex stage (and allocates its output) once per
+    // instance of an instanced call; four vertices per quad in one plain call cost it one.
+    std::vector<CornerVertex> shadowVertices, particleVertices;
+    size_t shadowQuads = 0;
+    std::vector<CulledStream<FrameQueue::Shadow>::Drawn> shadowsDrawn;  // what shadowVertices hold
     size_t screenQuads = 0;            // in screenVbo
     struct WorldRun {
         size_t first = 0, count = 0;  // quads
@@ -531,26 +549,20 @@ bool GlRenderer::Init() {
     glUniform4f(g.shadow.Loc("u_shadowColour"), 0.22f, 0.27f, 0.42f, 0.42f);
     glUseProgram(0);
 
-    GLuint buffers[8];
-    glGenBuffers(8, buffers);
-    g.quadVbo = buffers[0];
-    g.instanceVbo = buffers[1];
-    g.outlineVbo = buffers[2];
-    g.shadowVbo = buffers[3];
-    g.particleVbo = buffers[4];
-    g.uiVbo = buffers[5];
-    g.quadIbo = buffers[6];
-    g.screenVbo = buffers[7];
+    GLuint buffers[7];
+    glGenBuffers(7, buffers);
+    g.instanceVbo = buffers[0];
+    g.outlineVbo = buffers[1];
+    g.shadowVbo = buffers[2];
+    g.particleVbo = buffers[3];
+    g.uiVbo = buffers[4];
+    g.quadIbo = buffers[5];
+    g.screenVbo = buffers[6];
 
-    GLuint culled[3];
-    glGenBuffers(3, culled);
+    GLuint culled[2];
+    glGenBuffers(2, culled);
     g.culledInstanceVbo = culled[0];
     g.culledOutlineVbo = culled[1];
-    g.culledShadowVbo = culled[2];
-
-    const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
 
     GLuint vaos[4];
     glGenVertexArrays(4, vaos);
@@ -560,23 +572,20 @@ bool GlRenderer::Init() {
     g.screenVao = vaos[3];
     g.EnsureQuadIndices(1024);
 
+    // Shadows and particles: quads of four corner vertices, indexed as the UI's are.
     glBindVertexArray(g.shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    VertexAttrib(0, 2, GL_FLOAT, false, 8, 0);
     glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
-    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), 0);
-    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), offsetof(FrameQueue::Shadow, ax));
-    glVertexAttribDivisor(1, 1);
-    glVertexAttribDivisor(2, 1);
+    VertexAttrib(0, 2, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, corner));
+    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, a));
+    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, b));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
 
     glBindVertexArray(g.particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    VertexAttrib(0, 2, GL_FLOAT, false, 8, 0);
     glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(ParticleInstance), offsetof(ParticleInstance, position));
-    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(ParticleInstance), offsetof(ParticleInstance, colour));
-    glVertexAttribDivisor(1, 1);
-    glVertexAttribDivisor(2, 1);
+    VertexAttrib(0, 2, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, corner));
+    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, a));
+    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(CornerVertex), offsetof(CornerVertex, b));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
 
     for (auto [vao, vbo] : {std::pair{g.uiVao, g.uiVbo}, std::pair{g.screenVao, g.screenVbo}}) {
         glBindVertexArray(vao);
@@ -606,10 +615,10 @@ GlRenderer::~GlRenderer() {
     }
     for (GLuint t : g.textures) glDeleteTextures(1, &t);
     for (GLuint p : {g.mesh.id, g.outline.id, g.shadow.id, g.particle.id, g.ui[0].id, g.ui[1].id, g.ui[2].id}) glDeleteProgram(p);
-    GLuint buffers[8] = {g.quadVbo, g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo, g.screenVbo};
-    glDeleteBuffers(8, buffers);
-    GLuint culled[3] = {g.culledInstanceVbo, g.culledOutlineVbo, g.culledShadowVbo};
-    glDeleteBuffers(3, culled);
+    GLuint buffers[7] = {g.instanceVbo, g.outlineVbo, g.shadowVbo, g.particleVbo, g.uiVbo, g.quadIbo, g.screenVbo};
+    glDeleteBuffers(7, buffers);
+    GLuint culled[2] = {g.culledInstanceVbo, g.culledOutlineVbo};
+    glDeleteBuffers(2, culled);
     GLuint vaos[4] = {g.shadowVao, g.particleVao, g.uiVao, g.screenVao};
     glDeleteVertexArrays(4, vaos);
     GLuint textures[3] = {g.white, g.softDisc, g.fontTexture};
@@ -764,6 +773,17 @@ void GlRenderer::BeginPasses(const FrameQueue& q) {
     g.Uniform(7);
 }
 
+// Whether the shadows drawn are other spans than the staged ones (and notes the new ones).
+bool GlRenderer::ShadowsDrawnChanged(const CulledStream<FrameQueue::Shadow>& shown) {
+    auto& last = gl_->shadowsDrawn;
+    const bool same = last.size() == shown.drawn.size() &&
+                      std::equal(last.begin(), last.end(), shown.drawn.begin(), [](const auto& a, const auto& b) {
+                          return a.first == b.first && a.count == b.count && a.compacted == b.compacted;
+                      });
+    if (!same) last.assign(shown.drawn.begin(), shown.drawn.end());
+    return !same;
+}
+
 void GlRenderer::UploadStreams(const FrameQueue& q) {
     Gl& g = *gl_;
     RenderStats& stats = *g.stats;
@@ -776,14 +796,33 @@ void GlRenderer::UploadStreams(const FrameQueue& q) {
     if (!q.outlines.empty() && q.outlinesChanged)
         Stream(GL_ARRAY_BUFFER, g.outlineVbo, g.outlineCap, q.outlines.data(),
                q.outlines.size() * sizeof(FrameQueue::OutlineInstance), stats);
+    // The blobs drawn, from the kept ones or their compacted copy, written again only
+    // when what is drawn changed.
     const auto& shownShadows = q.DrawnShadows();
-    Patch(g.culledShadowVbo, g.culledShadowCap, shownShadows.compacted, shownShadows.changedCompacted, stats);
-    if (!q.shadows.empty() && q.shadowsChanged)
-        Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, q.shadows.data(), q.shadows.size() * sizeof(FrameQueue::Shadow),
-               stats);
-    if (!q.particleRanges.empty())
-        Stream(GL_ARRAY_BUFFER, g.particleVbo, g.particleCap, q.particles.data(),
-               q.particles.size() * sizeof(ParticleInstance), stats);
+    const bool drawnChanged = ShadowsDrawnChanged(shownShadows);
+    if (q.shadowsChanged || !shownShadows.changedCompacted.empty() || drawnChanged) {
+        std::vector<CornerVertex>& verts = g.shadowVertices;
+        verts.clear();
+        for (const auto& d : shownShadows.drawn) {
+            const FrameQueue::Shadow* from = (d.compacted ? shownShadows.compacted.data() : q.shadows.data()) + d.first;
+            for (uint32_t i = 0; i < d.count; ++i) {
+                const FrameQueue::Shadow& sh = from[i];
+                AddCorners(verts, {sh.x, sh.z, sh.strength, sh.unused}, {sh.ax, sh.az, sh.bx, sh.bz});
+            }
+        }
+        g.shadowQuads = verts.size() / 4;
+        if (g.shadowQuads) {
+            g.EnsureQuadIndices(g.shadowQuads);
+            Stream(GL_ARRAY_BUFFER, g.shadowVbo, g.shadowCap, verts.data(), verts.size() * sizeof(CornerVertex), stats);
+        }
+    }
+    if (!q.particleRanges.empty()) {
+        std::vector<CornerVertex>& verts = g.particleVertices;
+        verts.clear();
+        for (const ParticleInstance& p : q.particles) AddCorners(verts, {p.position, p.size}, p.colour);
+        g.EnsureQuadIndices(q.particles.size());
+        Stream(GL_ARRAY_BUFFER, g.particleVbo, g.particleCap, verts.data(), verts.size() * sizeof(CornerVertex), stats);
+    }
 }
 
 namespace {
@@ -878,12 +917,10 @@ void GlRenderer::DrawOutlines(const FrameQueue& q, const Frame& f) {
     g.Changed(2);
 }
 
-// The blob shadows, one instanced call.
-void GlRenderer::DrawShadows(const FrameQueue& q, const Frame& f) {
+// The blob shadows, one call.
+void GlRenderer::DrawShadows(const FrameQueue&, const Frame& f) {
     Gl& g = *gl_;
-    const auto& shown = q.DrawnShadows();
-    if (shown.drawn.empty()) return;
-    const auto& d = shown.drawn.front();  // the shadows are one group
+    if (!g.shadowQuads) return;
     g.UseProgram(g.shadow.id);
     glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, glm::value_ptr(f.viewProj));
     g.Uniform();
@@ -891,14 +928,10 @@ void GlRenderer::DrawShadows(const FrameQueue& q, const Frame& f) {
     g.Set(GL_POLYGON_OFFSET_FILL, true);
     glPolygonOffset(-1.0f, -4.0f);  // sits on the ground without fighting it
     g.BindVertexArray(g.shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.compacted ? g.culledShadowVbo : g.shadowVbo);
-    const size_t base = d.first * sizeof(FrameQueue::Shadow);
-    VertexAttrib(1, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base);
-    VertexAttrib(2, 4, GL_FLOAT, false, sizeof(FrameQueue::Shadow), base + offsetof(FrameQueue::Shadow, ax));
-    g.Changed(6);
-    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(d.count));
+    glDrawElements(GL_TRIANGLES, GLsizei(g.shadowQuads * 6), GL_UNSIGNED_INT, nullptr);
     g.Set(GL_POLYGON_OFFSET_FILL, false);
-    f.Draw(int(d.count) * 2);
+    g.Changed();
+    f.Draw(int(g.shadowQuads) * 2);
 }
 
 // Camera-facing quads, one call per range of one texture.
@@ -911,15 +944,10 @@ void GlRenderer::DrawParticles(const FrameQueue& q, const Frame& f) {
     glUniform3fv(g.particleUp, 1, glm::value_ptr(f.camUp));
     g.Uniform(3);
     g.BindVertexArray(g.particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-    g.Changed();
     for (const FrameQueue::ParticleRange& r : q.particleRanges) {
         g.BindTexture(g.Texture(r.texture, textures_, g.softDisc));
-        const size_t base = r.first * sizeof(ParticleInstance);
-        VertexAttrib(1, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, position));
-        VertexAttrib(2, 4, GL_FLOAT, false, sizeof(ParticleInstance), base + offsetof(ParticleInstance, colour));
-        g.Changed(4);
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, GLsizei(r.count));
+        glDrawElements(GL_TRIANGLES, GLsizei(r.count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(r.first) * 6 * sizeof(uint32_t)));
         f.Draw(int(r.count) * 2);
     }
 }

@@ -31,6 +31,7 @@ private:
     struct Frame;  // what the passes of one frame share
     void BeginPasses(const FrameQueue& queue);
     void UploadStreams(const FrameQueue& queue);
+    bool ShadowsDrawnChanged(const CulledStream<FrameQueue::Shadow>& shown);
     void DrawMeshes(const FrameQueue& queue, const Frame& frame, bool transparent);
     void DrawOutlines(const FrameQueue& queue, const Frame& frame);
     void DrawShadows(const FrameQueue& queue, const Frame& frame);
