@@ -217,5 +217,12 @@ void ConfigureGame(sw::RunHooks& hooks) {
             for (ItemType t : kItemTypes) carried[ItemTypeName(t)] = p->ItemCount(t);
             j["player"] = {{"position", {pos.x, pos.y, pos.z}}, {"carried", carried}};
         }
+        // Where the joystick is drawn, in screen pixels from the bottom left, so that a
+        // check from outside can compare the knob with the finger.
+        if (InputManager* im = InputManager::Instance.Get(); im && im->Pad && im->Pad->Handle) {
+            const Vec3 pad = im->Pad->transform().position(), knob = im->Pad->Handle->transform().position();
+            j["joystick"] = {{"touched", im->Touched}, {"pad", {pad.x, pad.y}}, {"knob", {knob.x, knob.y}},
+                             {"range", im->Pad->HandleRange}};
+        }
     };
 }

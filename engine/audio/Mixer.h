@@ -17,6 +17,9 @@ public:
     // for music minutes long. `file` is relative to the file root. A file that cannot be
     // read gives silence and a warning.
     virtual void PlayMusicFile(const std::string& file, bool loop, float volume) = 0;
+    // A file has arrived under the file root after the game started (a page fetches its
+    // music after its first frame): music asked for and not found then plays now.
+    virtual void FilesArrived() {}
     virtual void SetMusicVolume(float volume) = 0;
     virtual void StopMusic() = 0;
     virtual bool IsMusicPlaying() const = 0;

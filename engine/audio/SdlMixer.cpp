@@ -113,11 +113,19 @@ void SdlMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
     if (!stream_) stream_ = Mix_LoadMUS(path.c_str());
     if (!stream_) {
         Log::Warning("audio: cannot stream '" + path + "': " + Mix_GetError());
+        waitingMusic_ = WaitingMusic{file, loop};
+        musicVolume_ = ClampVolume(volume);
         return;
     }
     SetMusicVolume(volume);
     // SDL_mixer counts plays through the file: -1 forever, 1 once.
     if (Mix_PlayMusic(stream_, loop ? -1 : 1) != 0) Log::Warning("audio: cannot play '" + path + "': " + Mix_GetError());
+}
+
+void SdlMixer::FilesArrived() {
+    if (!waitingMusic_) return;
+    const WaitingMusic music = *waitingMusic_;
+    PlayMusicFile(music.file, music.loop, musicVolume_);
 }
 
 void SdlMixer::SetMusicVolume(float volume) {
@@ -128,6 +136,7 @@ void SdlMixer::SetMusicVolume(float volume) {
 }
 
 void SdlMixer::StopMusic() {
+    waitingMusic_.reset();
     if (!open_) return;
     Mix_HaltChannel(kMusicChannel);
     Mix_HaltMusic();

@@ -4,6 +4,8 @@
 // (no sound card, unknown driver) it logs one warning and stays silent: the game never
 // fails for want of sound. Use one per process.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +27,7 @@ public:
 
     void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
     void PlayMusicFile(const std::string& file, bool loop, float volume) override;
+    void FilesArrived() override;
     void SetMusicVolume(float volume) override;
     void StopMusic() override;
     bool IsMusicPlaying() const override;
@@ -49,6 +52,13 @@ private:
 
     bool open_ = false;
     _Mix_Music* stream_ = nullptr;  // the streamed music, if any
+    // Music asked for whose file was not there, tried again when files arrive (at the
+    // music volume of that moment).
+    struct WaitingMusic {
+        std::string file;
+        bool loop = false;
+    };
+    std::optional<WaitingMusic> waitingMusic_;
     float musicVolume_ = 1.0f;
     int deviceRate_ = 0;
     int deviceChannels_ = 0;

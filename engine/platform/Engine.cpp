@@ -17,6 +17,7 @@
 #include <emscripten.h>
 
 #include "engine/platform/WebPage.h"
+#include "engine/platform/WebVibrator.h"
 #endif
 
 #include "engine/anim/AnimSystem.h"
@@ -203,7 +204,11 @@ bool Engine::Init() {
         if (!renderer) return false;
         w.AddService<Renderer>(std::move(renderer));
         w.AddService<Mixer>(std::make_unique<SdlMixer>());
+#ifdef __EMSCRIPTEN__
+        w.AddService<Vibrator>(std::make_unique<WebVibrator>());
+#else
         w.AddService<Vibrator>(std::make_unique<SdlVibrator>());
+#endif
         SDL_SetEventFilter(&AppEventFilter, &w);
 #ifdef __EMSCRIPTEN__
         web::WatchPage(*this);

@@ -23,8 +23,10 @@ bool SdlWindow::Create(int width, int height, const char* title) {
         return false;
     }
     if (SDL_GL_SetSwapInterval(1) != 0) Log::Debug("window: vsync unavailable");
-    glm::ivec2 d = DrawableSize();
-    Log::Info("window: " + std::to_string(width) + "x" + std::to_string(height) + ", drawable " + std::to_string(d.x) +
+    // The size the window got, which need not be the one asked for (a page sizes its
+    // canvas itself).
+    const glm::ivec2 got = WindowSize(), d = DrawableSize();
+    Log::Info("window: " + std::to_string(got.x) + "x" + std::to_string(got.y) + ", drawable " + std::to_string(d.x) +
               "x" + std::to_string(d.y) + " (" + SDL_GetCurrentVideoDriver() + ")");
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/World.h"
 #include "engine/platform/Engine.h"
 
@@ -54,6 +55,12 @@ void FirstFrameShown() {
 // Called by the page on `pagehide` (a closed tab or a page put in the back-forward cache
 // does not always report itself hidden first).
 extern "C" EMSCRIPTEN_KEEPALIVE void sw_page_hide() { sw::web::LeavePage(); }
+
+// Called by the page when files it fetched after the start (the music) are in place.
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_files_arrived() {
+    if (!sw::web::gEngine) return;
+    if (auto* mixer = sw::web::gEngine->world().Service<sw::Mixer>()) mixer->FilesArrived();
+}
 
 // The report as JSON text, valid until the next call (the page reads it at once).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_report() {

@@ -205,7 +205,7 @@ TEST(LoadWav, ConvertsToClipFormatAndFailsSoftly) {
 }
 
 // Long music streams from its file on the music channel; a file that is not there is
-// silence with a warning, and a later clip replaces the stream.
+// silence with a warning until it arrives, and a later clip replaces the stream.
 TEST_F(SdlMixerTest, MusicStreamsFromAFileAndAMissingOneIsSilent) {
     UseDriver("dummy");
     const auto dir = std::filesystem::temp_directory_path() / ("sw_stream_test_" + std::to_string(getpid()));
@@ -224,6 +224,17 @@ TEST_F(SdlMixerTest, MusicStreamsFromAFileAndAMissingOneIsSilent) {
     mixer.PlayMusicFile("nowhere.wav", true, 0.4f);
     EXPECT_FALSE(mixer.IsMusicPlaying());
     EXPECT_TRUE(log.Contains("cannot stream"));
+    // A page fetches its music after the start: once the file is there it plays...
+    WriteWav((dir / "nowhere.wav").string(), 22050);
+    mixer.FilesArrived();
+    EXPECT_TRUE(mixer.IsMusicPlaying());
+    // ...but not when the game has stopped asking for it meanwhile.
+    std::filesystem::remove(dir / "nowhere.wav");
+    mixer.PlayMusicFile("nowhere.wav", true, 0.4f);
+    mixer.StopMusic();
+    WriteWav((dir / "nowhere.wav").string(), 22050);
+    mixer.FilesArrived();
+    EXPECT_FALSE(mixer.IsMusicPlaying());
     std::filesystem::remove_all(dir);
 }
 
