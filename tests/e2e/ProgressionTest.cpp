@@ -452,6 +452,38 @@ TEST_F(LevelChange, OnLevelZeroTheStationStaysAwayAndTheStoredResearchIsKept) {
     for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
 }
 
+// A save from before the greenhouse waited for the first power source, and from when the
+// yard had two shelves by the sleigh: level 0 with the factory and the greenhouse bought
+// but no power source yet. It loads without an error; the greenhouse stays away until the
+// power source's area is paid, and then comes back built, without being paid again.
+TEST_F(LevelChange, AnOlderSaveWithTheGreenhouseBoughtBeforeAnyPowerSourceLoadsAndKeepsIt) {
+    constexpr const char* kGreenHouseArea = "1deb8324-3d36-4720-a1b9-eea1dd885b07";
+    Seed([&](sw::SettingsStore& s) {
+        s.SetInt(kFactoryArea, 1);
+        s.SetInt(kGreenHouseArea, 1);
+        s.SetInt("6a1d3b2f-9e4c-4d7b-8f80-2b3c4d5e6f71", 0);  // the shelves' item counts
+        s.SetInt("7b2e4c3a-af5d-4e8c-9091-3c4d5e6f7082", 0);
+    });
+    sw::ScopedLogCapture log;
+    Run(
+        60, [](sw::World&, long) {},
+        [&](sw::World& w) {
+            EXPECT_TRUE(ActiveSelf(w, "PowerSources/PowerArea0"));
+            EXPECT_FALSE(ActiveSelf(w, "Buildings/GreenHouseArea"));
+        });
+    Seed([](sw::SettingsStore& s) { s.SetInt(kSource0, 1); });
+    Run(
+        60, [](sw::World&, long) {},
+        [&](sw::World&) {
+            Factory* gh = BuildingTag::GetFactory(BuildingType::GreenHouse);
+            ASSERT_NE(gh, nullptr);
+            EXPECT_TRUE(gh->IsWorking()) << "the greenhouse paid for in the older save stands";
+        });
+    auto store = sw::SettingsStore::Open(data);
+    EXPECT_TRUE(PrefsCodec::GetBool(*store, kGreenHouseArea));
+    for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
+}
+
 // A save whose sleigh was paid just before the game was closed: on resume the character
 // boards at once and the level changes a few hundred frames in. The game is killed at
 // random instants around the change; every save left behind is the old level whole or the
