@@ -16,6 +16,7 @@ sw::AppIdentity Identity() {
     app.dataDirName = "sleighworks";
     app.contentVariable = "SLEIGHWORKS_CONTENT";
     app.contentDirs = {SW_CONTENT_DIR};
+    app.generatedDirs = {SW_GENERATED_CONTENT_DIR};
     app.scenarioDirs = {SW_SCENARIO_DIR};
     return app;
 }

@@ -3,6 +3,7 @@
 // (looping or not, stoppable by its id) and fire-and-forget one-shots on mixed channels.
 // Volumes are 0..1 and clamped to it.
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 
@@ -40,12 +41,14 @@ public:
     // their first play; a silent or recording one can wait for it.
     virtual bool PlaysAloud() const { return false; }
 
-    // Where streamed files are read from (the content folder).
-    void SetFileRoot(std::string root) { fileRoot_ = std::move(root); }
-    const std::string& fileRoot() const { return fileRoot_; }
+    // Where streamed files are read from: the content folder, then folders of files the
+    // build makes for it (the composed music), searched in that order.
+    void SetFileRoot(std::string root) { fileRoots_.assign(1, std::move(root)); }
+    void AddFileRoot(std::string root) { fileRoots_.push_back(std::move(root)); }
+    const std::vector<std::string>& fileRoots() const { return fileRoots_; }
 
 private:
-    std::string fileRoot_;
+    std::vector<std::string> fileRoots_;
 };
 
 inline float ClampVolume(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN gives 0

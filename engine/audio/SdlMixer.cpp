@@ -100,12 +100,21 @@ void SdlMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
 void SdlMixer::PlayMusicFile(const std::string& file, bool loop, float volume) {
     StopMusic();
     if (!open_) return;
-    std::string path = fileRoot().empty() ? file : fileRoot() + "/" + file;
     // A build that counts its download (the web page) ships the track as a compressed
     // copy beside it, the same name ending in .ogg; the copy is preferred where it exists.
-    std::filesystem::path compressed(path);
-    compressed.replace_extension(".ogg");
+    // The file is read from the first root that holds it or its copy (else the first).
+    auto under = [&file](const std::string& root) { return root.empty() ? file : root + "/" + file; };
+    auto compressedOf = [](const std::string& p) { return std::filesystem::path(p).replace_extension(".ogg"); };
     std::error_code ec;
+    std::string path = under(fileRoots().empty() ? std::string() : fileRoots().front());
+    for (const std::string& root : fileRoots()) {
+        const std::string candidate = under(root);
+        if (std::filesystem::exists(candidate, ec) || std::filesystem::exists(compressedOf(candidate), ec)) {
+            path = candidate;
+            break;
+        }
+    }
+    const std::filesystem::path compressed = compressedOf(path);
     if (compressed != std::filesystem::path(path) && std::filesystem::exists(compressed, ec)) {
         stream_ = Mix_LoadMUS(compressed.c_str());
         if (!stream_) Log::Warning("audio: cannot stream '" + compressed.string() + "': " + Mix_GetError());

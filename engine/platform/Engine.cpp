@@ -216,6 +216,7 @@ bool Engine::Init() {
     }
 
     w.Service<Mixer>()->SetFileRoot(options_.contentDir);
+    for (const std::string& dir : options_.app.generatedDirs) w.Service<Mixer>()->AddFileRoot(dir);
     auto* render = w.AddService(std::make_unique<RenderSystem>(*w.Service<Renderer>()));
     render->SetViewport(input->ScreenWidth(), input->ScreenHeight());
     InstallUi(w);

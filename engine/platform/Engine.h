@@ -25,6 +25,7 @@ struct AppIdentity {
     std::string dataDirName = "game";    // the folder of saved data under the user's data home
     std::string contentVariable;         // an environment variable that may name the content folder
     std::vector<std::string> contentDirs;   // tried in order: the first holding a build.json wins
+    std::vector<std::string> generatedDirs; // files the build makes for the content (music), after it
     std::vector<std::string> scenarioDirs;  // <dir>/<group>/scenes/ are searched by --scene
 };
 

@@ -255,5 +255,26 @@ TEST_F(SdlMixerTest, MusicPrefersTheCompressedCopyAndFallsBackToTheTrack) {
     std::filesystem::remove_all(dir);
 }
 
+// A track the content folder lacks is streamed from the next root that holds it (the
+// build tree's composed music); one that no root holds is reported under the first.
+TEST_F(SdlMixerTest, MusicMissingFromTheContentFolderStreamsFromTheNextRoot) {
+    UseDriver("dummy");
+    const auto dir = std::filesystem::temp_directory_path() / ("sw_stream_roots_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "content");
+    std::filesystem::create_directories(dir / "built");
+    WriteWav((dir / "built" / "song.wav").string(), 22050);
+    SdlMixer mixer;
+    ASSERT_FALSE(mixer.IsSilent());
+    mixer.SetFileRoot((dir / "content").string());
+    mixer.AddFileRoot((dir / "built").string());
+    mixer.PlayMusicFile("song.wav", true, 0.4f);
+    EXPECT_TRUE(mixer.IsMusicPlaying());
+    EXPECT_FALSE(log.Contains("cannot stream"));
+    mixer.PlayMusicFile("other.wav", true, 0.4f);
+    EXPECT_FALSE(mixer.IsMusicPlaying());
+    EXPECT_TRUE(log.Contains("cannot stream '" + (dir / "content" / "other.wav").string() + "'"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sw

@@ -53,8 +53,8 @@ protected:
 TEST_F(SoundLevels, EachEventHasItsOwnSoundAboveTheMusicAndNothingClips) {
     HyperAudioEvent* music = Event("music");
     ASSERT_TRUE(music && music->clip && music->clip->IsStream()) << "the music streams from a file";
-    const std::string file = std::string(SW_SOURCE_DIR) + "/content/" + music->clip->stream;
-    ASSERT_TRUE(std::filesystem::exists(file)) << file << " is written by the build";
+    const std::string file = std::string(SW_BINARY_DIR) + "/content/" + music->clip->stream;
+    ASSERT_TRUE(std::filesystem::exists(file)) << file << " is written by the build, into its own tree";
     const sw::AudioClip track = sw::LoadWav(file);
     EXPECT_GT(track.Length(), 180.0f) << "minutes of music, to carry a level";
     const Level m = Measure(track, music->volume);
