@@ -305,19 +305,28 @@ bool SettingsStore::Connect(const std::string& file, Access access, bool load, s
     if (!inMemory && sqlite3_db_readonly(db_, "main") == 1) return fail("the file is read-only", SQLITE_READONLY);
 
     if (!inMemory) {
+        // Set before the switch to WAL. A file without the table holds no progress yet: it
+        // is made without syncing (switching it to WAL and creating the table would sync
+        // the file, its journals and the folder five times), as a crash meanwhile loses
+        // nothing and leaves a file that is moved aside or made again at the next start.
+        rc = sqlite3_exec(db_, missingTable ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                          nullptr);
+        if (rc != SQLITE_OK) return fail(std::string("cannot set synchronous mode: ") + sqlite3_errmsg(db_), rc);
         Query wal(db_, "PRAGMA journal_mode=WAL");
         int step = wal.Step();
         if (step != SQLITE_ROW) return fail(std::string("cannot enable WAL: ") + sqlite3_errmsg(db_), step);
         std::string mode = wal.Text(0);
         if (!EqualsNoCase(mode, "wal")) return fail("cannot enable WAL (journal mode is " + mode + ")", SQLITE_ERROR);
-        // WAL defaults to synchronous FULL here; NORMAL keeps commits cheap and still
-        // never tears the file when the process dies.
-        rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return fail(std::string("cannot set synchronous mode: ") + sqlite3_errmsg(db_), rc);
+        // WAL defaults to synchronous FULL; NORMAL (set above, and kept by the switch)
+        // keeps commits cheap and still never tears the file when the process dies.
     }
     if (missingTable) {
         rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(std::string("cannot create the settings table: ") + sqlite3_errmsg(db_), rc);
+        if (!inMemory) {
+            rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return fail(std::string("cannot set synchronous mode: ") + sqlite3_errmsg(db_), rc);
+        }
     }
     if (!inMemory) {
         // Whether the file can really be written is only known by taking the write lock.
