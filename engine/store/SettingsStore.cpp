@@ -319,6 +319,13 @@ bool SettingsStore::Connect(const std::string& file, Access access, bool load, s
         if (!EqualsNoCase(mode, "wal")) return fail("cannot enable WAL (journal mode is " + mode + ")", SQLITE_ERROR);
         // WAL defaults to synchronous FULL; NORMAL (set above, and kept by the switch)
         // keeps commits cheap and still never tears the file when the process dies.
+        // Every commit adds a page to the log: it is copied back into the file every
+        // kLogPages pages and cut back to kLogBytes when it starts over, so the pair of
+        // files stays small on a small disk instead of growing to SQLite's 4 MB default.
+        const std::string bound = "PRAGMA wal_autocheckpoint=" + std::to_string(kLogPages) +
+                                  "; PRAGMA journal_size_limit=" + std::to_string(kLogBytes);
+        rc = sqlite3_exec(db_, bound.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(std::string("cannot bound the log: ") + sqlite3_errmsg(db_), rc);
     }
     if (missingTable) {
         rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
@@ -650,29 +657,19 @@ bool SettingsStore::Commit() {
     }
 
     const char* stage = "begin";
-    bool ok = sqlite3_step(begin_) == SQLITE_DONE;
-    sqlite3_reset(begin_);
-    if (ok && deleteAllPending_) {
-        stage = "delete all";
-        ok = sqlite3_step(deleteAll_) == SQLITE_DONE;
-        sqlite3_reset(deleteAll_);
-    }
-    for (size_t i = 0; ok && i < dirty_.size(); ++i) {
-        stage = "write";
-        ok = WriteEntry(dirty_[i]->first, dirty_[i]->second);
-    }
-    if (ok) {
-        stage = "commit";
-        ok = sqlite3_step(commit_) == SQLITE_DONE;
-        sqlite3_reset(commit_);
+    bool ok = WriteTransaction(stage);
+    if (!ok && (sqlite3_errcode(db_) & 0xff) == SQLITE_FULL) {
+        // A full disk: the log is copied back into the file and cut to nothing, which
+        // frees its space, and the changes are tried once more at once.
+        Rollback();
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        stage = "begin";
+        ok = WriteTransaction(stage);
     }
 
     if (!ok) {
         std::string error = sqlite3_errmsg(db_);
-        if (!sqlite3_get_autocommit(db_)) {
-            sqlite3_step(rollback_);
-            sqlite3_reset(rollback_);
-        }
+        Rollback();
         // A lasting fault (full disk, lost permissions) would otherwise log every frame.
         if (failedCommits_++ == 0)
             Log::Error("settings store: commit to '" + path_.string() + "' failed at " + stage + " (" + error +
@@ -691,6 +688,32 @@ bool SettingsStore::Commit() {
         failedCommits_ = 0;
     }
     return true;
+}
+
+void SettingsStore::Rollback() {
+    if (sqlite3_get_autocommit(db_)) return;
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
+}
+
+bool SettingsStore::WriteTransaction(const char*& stage) {
+    bool ok = sqlite3_step(begin_) == SQLITE_DONE;
+    sqlite3_reset(begin_);
+    if (ok && deleteAllPending_) {
+        stage = "delete all";
+        ok = sqlite3_step(deleteAll_) == SQLITE_DONE;
+        sqlite3_reset(deleteAll_);
+    }
+    for (size_t i = 0; ok && i < dirty_.size(); ++i) {
+        stage = "write";
+        ok = WriteEntry(dirty_[i]->first, dirty_[i]->second);
+    }
+    if (ok) {
+        stage = "commit";
+        ok = sqlite3_step(commit_) == SQLITE_DONE;
+        sqlite3_reset(commit_);
+    }
+    return ok;
 }
 
 }  // namespace sw

@@ -139,6 +139,13 @@ private:
     void MarkDirty(Table::iterator it);
     void RebuildDirtyList();
     bool WriteEntry(const std::string& key, const Entry& entry);
+    // One transaction of every pending change; false with `stage` naming the failing step
+    // (the transaction may still be open: Rollback ends it).
+    bool WriteTransaction(const char*& stage);
+    void Rollback();
+    // The write-ahead log's bounds: checkpointed at this many pages, cut back to this size.
+    static constexpr int kLogPages = 32;
+    static constexpr int kLogBytes = 128 * 1024;
     template <class T>
     const T* Read(std::string_view key, const char* wanted) const;
 

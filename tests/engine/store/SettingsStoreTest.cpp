@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -633,6 +634,70 @@ TEST_F(SettingsStoreFile, FullDiskKeepsTheSaveAndItsChanges) {
         EXPECT_EQ(store->State(), StoreState::Writable);
         EXPECT_EQ(store->GetInt("Level_"), 3);
     }
+}
+
+// Every commit adds a page to the write-ahead log; the log is bounded, so a game that
+// commits for hours fits a file size limit far below SQLite's 4 MB default.
+TEST_F(SettingsStoreFile, TheLogStaysSmallUnderAFileSizeLimit) {
+    fs::create_directories(dir_);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = 256 * 1024;
+        const rlimit lim{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(3);
+        auto store = SettingsStore::Open(dir_);
+        uintmax_t largest = 0;
+        for (int i = 0; i < 400; ++i) {
+            store->SetInt("count", i);
+            if (!store->Commit()) _exit(4);
+            std::error_code ec;
+            largest = std::max<uintmax_t>(largest, fs::file_size(dir_ / "save.db-wal", ec));
+        }
+        _exit(largest <= 160 * 1024 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 4) << "a commit failed under the limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the log grew past its bound";
+    EXPECT_EQ(SettingsStore::Open(dir_)->GetInt("count"), 399);
+}
+
+// On a disk that fills up (a 2 MB file system; skipped where the test may not mount one),
+// a commit that finds no room copies the log back into the file, cuts it to nothing and
+// tries again at once; what it freed is enough for the commit to land.
+TEST_F(SettingsStoreFile, AFullDiskFreesTheLogAndTheCommitLands) {
+    fs::create_directories(dir_);
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{dir_};
+    {
+        auto store = SettingsStore::Open(dir_);
+        for (int i = 0; i < 40; ++i) store->SetString("key" + std::to_string(i), std::string(100, 'x'));
+        ASSERT_TRUE(store->Commit());
+    }  // closing copies the log into the file
+    ScopedLogCapture log;
+    auto store = SettingsStore::Open(dir_);
+    for (int i = 0; i < 20; ++i) {  // a log of 20 pages, below the point where it is copied back
+        store->SetInt("count", i);
+        ASSERT_TRUE(store->Commit());
+    }
+    {
+        std::ofstream fill(dir_ / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (fill.write(block.data(), block.size())) {
+        }
+    }
+    store->SetInt("count", 100);
+    EXPECT_TRUE(store->Commit());
+    EXPECT_FALSE(Log::Contains("not being saved", LogLevel::Error));
+    store.reset();
+    EXPECT_EQ(SettingsStore::Open(dir_)->GetInt("count"), 100);
 }
 
 TEST_F(SettingsStoreFile, SecondStoreOnTheSameFolderIsInUseAndWritesNothing) {
