@@ -25,6 +25,9 @@
 #include "game/presentation/HyperAudioManager.h"
 #include "game/presentation/ItemIcons.h"
 #include "game/presentation/LevelBanner.h"
+#include "game/presentation/ShelfEffects.h"
+#include "game/presentation/SpendEffects.h"
+#include "game/presentation/WorkerEffects.h"
 #include "game/production/Agent.h"
 #include "game/production/AgentBase.h"
 #include "game/production/FoodPlant.h"
@@ -134,6 +137,9 @@ void RegisterGameTypes() {
     r.Ensure<SplashManager>();
     r.Ensure<SplashSolo>();
     r.Ensure<LevelBanner>();
+    r.Ensure<SpendEffects>();
+    r.Ensure<WorkerEffects>();
+    r.Ensure<ShelfEffects>();
     RegisterItemIcons();
     // Every level is played; the player starts at its level 0 and research raises it.
     r.SetLevelsReached(LevelLoad::kGameLevels, LevelLoad::kLastLevel + 1);

@@ -204,4 +204,5 @@ void Agent::GetEnergy(Item* item) {
     IsWorking = true;
     SetAnimBool("Tired", false);
     item->gameObject().SetActive(false);
+    OnFed.Invoke();
 }

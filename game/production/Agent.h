@@ -29,6 +29,7 @@ public:
     float ItemEnergy = 10.0f;
     sw::Callback<bool> OnTired;  // assigned by the power source, replacing the earlier one
     sw::Ref<sw::GameObject> TiredIcon;
+    sw::Callback<> OnFed;  // raised as a food item has been eaten
     float CurrentEnergy = 0.0f;
     bool IsWorking = false;
     float FetchRate = 0.2f;

@@ -60,6 +60,7 @@ void Statuemanager::ShowCompletion() {
     const std::string name =
         L >= 0 && static_cast<size_t>(L) < StatueNames.size() ? StatueNames[static_cast<size_t>(L)] : std::string();
     if (LevelBanner* banner = Banner.Get()) banner->Show("LEVEL " + std::to_string(L + 1) + " COMPLETE", name, -1.0f, true);
+    if (HyperAudioEvent* e = Complete_sfx.Get()) e->PlayClip();
     // The camera cuts from the sleigh to the city, whose statue then hops.
     if (CameraController* rig = CameraController::Instance.Get()) rig->JumpTo(&transform());
 }

@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
 #include "game/core/LevelLoad.h"
+#include "game/presentation/HyperAudioEvent.h"
 #include "game/presentation/LevelBanner.h"
 
 
@@ -30,6 +31,7 @@ public:
     // Says which level opens and, when the sleigh has left, that it is complete.
     sw::Ref<LevelBanner> Banner;
     float OpeningSeconds = 1.8f;  // how long the opening words hold
+    sw::Ref<HyperAudioEvent> Complete_sfx;  // played with the level-complete words
 
     void Start() override;
     void Tick();
@@ -46,6 +48,7 @@ public:
             .PerLevel(LevelLoad::kGameLevels)
             .Field("Banner", &Statuemanager::Banner)
             .Field("OpeningSeconds", &Statuemanager::OpeningSeconds)
+            .Field("Complete_sfx", &Statuemanager::Complete_sfx)
             .Op("Tick", &Statuemanager::Tick);
     }
 

@@ -199,6 +199,7 @@ void SpendArea::onItemReach(Item* item) {
     if (it == RequiredItems_dict->end()) return;
     it->second -= 1;
     if (ResourcePanel* panel = resourcePanel.Get()) panel->UpdatePanel();
+    OnItemPaid.Invoke(item);
     if (it->second > 0) return;
     for (const auto& [type, count] : *RequiredItems_dict)
         if (count > 0) return;
@@ -234,6 +235,7 @@ void SpendArea::Finish() {
     // The pile that paid and the heap it came from are stored with the flag.
     LevelLoad::SaveNow();
     if (HyperAudioEvent* e = Finish_sfx.Get()) e->PlayClip();
+    OnFinished.Invoke();
     ISpendable* target = Target();
     if (!target) throw sw::GameError(Label() + " has no UnlockTarget to tell");
     target->JustUnlocked();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Callback.h"
 #include "engine/core/World.h"
 #include "engine/store/StableIdentifier.h"
 #include "engine/time/Routine.h"
@@ -39,6 +40,10 @@ public:
     float DepleteRate = 0.1f;
     // Played when the area is paid in full: the purchase (or, on a build area, the unlock).
     sw::Ref<HyperAudioEvent> Finish_sfx;
+    // Raised as an item is counted on arrival, and once the area is paid in full (after its
+    // sound, before its building is told): what the player sees and hears of a payment.
+    sw::Callback<Item*> OnItemPaid;
+    sw::Callback<> OnFinished;
     sw::RoutineHandle CurrentDeplition;
     sw::Ref<Carrier> CurrentCarrier;
     sw::WaitForSeconds DepleteWait{0.0f};
