@@ -41,8 +41,6 @@ public:
     void Loaded(ReadContext& ctx) override;
     // The controller (null before Loaded); shared by every animator using it.
     const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
-    // For controllers built in code.
-    void SetController(std::shared_ptr<const AnimatorController> c) { controller_ = std::move(c); }
 
     static void Describe(Schema<AnimatorControllerAsset>& s) {
         s.Field("Data", &AnimatorControllerAsset::Data).Required().Field("Clips", &AnimatorControllerAsset::Clips);

@@ -32,8 +32,6 @@ public:
 
     // A straight line from (t0, v0) to (t1, v1), flat outside.
     static AnimationCurve Linear(float t0, float v0, float t1, float v1);
-    // A curve that always returns value.
-    static AnimationCurve Constant(float value);
 
     // Authored as {"keys": [key, ...]} (see Keyframe); key times must not decrease.
     static void Describe(Schema<AnimationCurve>& s);
@@ -45,7 +43,6 @@ public:
 
     const std::vector<Keyframe>& Keys() const { return keys_; }
     bool Empty() const { return keys_.empty(); }
-    float StartTime() const { return keys_.empty() ? 0.0f : keys_.front().time; }
     float EndTime() const { return keys_.empty() ? 0.0f : keys_.back().time; }
 
 private:

@@ -39,7 +39,6 @@ public:
     float Speed() const { return speed_; }
 
     int LayerCount() const { return static_cast<int>(layers_.size()); }
-    int CurrentState(int layer = 0) const { return LayerAt(layer).state; }
     std::string_view CurrentStateName(int layer = 0) const;
     // Time in the current state over its clip's length; counts on past 1 while looping,
     // stops at 1 for a clip that does not loop.

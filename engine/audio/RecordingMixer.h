@@ -33,7 +33,6 @@ public:
     // Recorded as music named after the file; it counts as playing until stopped.
     void PlayMusicFile(const std::string& file, bool loop, float volume) override;
     void SetMusicVolume(float volume) override { music_.volume = ClampVolume(volume); }
-    float MusicVolume() const { return music_.volume; }
     void StopMusic() override;
     bool IsMusicPlaying() const override;
     int PlayOneShot(const AudioClip& clip, float volume) override;
@@ -49,7 +48,6 @@ public:
     // Every play since the start, including those that left the window.
     uint64_t TotalPlays() const { return totalPlays_; }
     void ClearPlays() { plays_.clear(); }
-    float MasterVolume() const { return masterVolume_; }
     // Current volume of a playing source, -1 when it plays nothing.
     float SourceVolume(int sourceId) const;
 

@@ -38,7 +38,6 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (level == LogLevel::Error && s.errors.size() < kMaxErrors) s.errors.emplace_back(text);
 }
 
-void Log::SetStderrLevel(LogLevel level) { State().stderrLevel = level; }
 void Log::SetStderrEnabled(bool enabled) { State().stderrEnabled = enabled; }
 const std::vector<LogLine>& Log::Captured() { return State().captured; }
 void Log::ClearCapture() { State().captured.clear(); }

@@ -24,8 +24,6 @@ public:
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-    // Lines below this level are not written to stderr (they are still captured).
-    static void SetStderrLevel(LogLevel level);
     static void SetStderrEnabled(bool enabled);
 
     // Every line written since the last ClearCapture (bounded, oldest dropped first).

@@ -12,7 +12,6 @@ struct Slot {
 struct SlotTable {
     std::vector<Slot> slots{1};  // slot 0 stays empty: index 0 means none
     uint32_t freeHead = 0;
-    size_t live = 0;
 };
 SlotTable& Table() {
     static SlotTable t;
@@ -34,7 +33,6 @@ Object::Object() {
     s.object = this;
     s.nextFree = 0;
     id_ = {index, s.generation};
-    ++t.live;
 }
 
 Object::~Object() {
@@ -44,7 +42,6 @@ Object::~Object() {
     ++s.generation;
     s.nextFree = t.freeHead;
     t.freeHead = id_.index;
-    --t.live;
 }
 
 Object* Object::Resolve(ObjectId id) {
@@ -54,6 +51,5 @@ Object* Object::Resolve(ObjectId id) {
     return s.generation == id.generation ? s.object : nullptr;
 }
 
-size_t Object::LiveCount() { return Table().live; }
 
 }  // namespace sw

@@ -23,8 +23,6 @@ public:
     ObjectId Id() const { return id_; }
     // The object behind an id, or null once that object is gone.
     static Object* Resolve(ObjectId id);
-    // Number of live objects (tests, leak checks).
-    static size_t LiveCount();
 
 protected:
     Object();

@@ -44,13 +44,9 @@ void Transform::SetRotation(const glm::quat& q) {
 }
 
 glm::vec3 Transform::eulerAngles() const { return glm::degrees(glm::eulerAngles(rotation())); }
-void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(glm::quat(glm::radians(d))); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
-}
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
 }
 
 void Transform::SetForward(const glm::vec3& direction) {
@@ -66,8 +62,6 @@ void Transform::SetUp(const glm::vec3& direction) {
     glm::quat q = glm::rotation(glm::vec3(0, 1, 0), glm::normalize(direction));
     SetRotation(q);
 }
-
-void Transform::LookAt(const glm::vec3& p) { SetForward(p - position()); }
 
 Transform* Transform::root() {
     Transform* t = this;
@@ -144,10 +138,6 @@ void Transform::SetSiblingIndex(int index) {
     if (holdsLayout_) gameObject().world().NoteUiElementsChange(*this);
 }
 
-void Transform::SetAsLastSibling() {
-    if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
-}
-
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
     while (!path.empty()) {
@@ -164,12 +154,6 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return const_cast<Transform*>(t);
-}
-
-bool Transform::IsChildOf(const Transform* other) const {
-    for (const Transform* t = this; t; t = t->parent_)
-        if (t == other) return true;
-    return false;
 }
 
 std::string Transform::Path() const {

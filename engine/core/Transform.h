@@ -48,7 +48,6 @@ public:
     void SetPosition(const glm::vec3& p);
     void SetRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const;
-    void SetEulerAngles(const glm::vec3& degrees);
     const glm::mat4& localToWorldMatrix() const;
     // Rises every time the world pose is recomputed after a change: a cheap test for
     // "has this moved since I last looked". Reading it also rearms WatchMoves.
@@ -58,15 +57,12 @@ public:
     }
     glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     glm::vec3 TransformPoint(const glm::vec3& p) const;
-    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
     // Turns the object so that its forward axis points along `direction`.
     void SetForward(const glm::vec3& direction);
     void SetUp(const glm::vec3& direction);
-    void LookAt(const glm::vec3& worldPoint);
     void Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
 
     // Hierarchy.
@@ -81,10 +77,8 @@ public:
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
     // Finds a descendant by a path of names ("A/B/C"), or null.
     Transform* Find(std::string_view path) const;
-    bool IsChildOf(const Transform* other) const;
     // Path of names from the root, "Root/Child".
     std::string Path() const;
 

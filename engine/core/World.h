@@ -139,7 +139,6 @@ public:
     // Destroys at the end of the frame (objects with their children, or one component).
     void Destroy(Object* target);
     void DontDestroyOnLoad(GameObject& go);
-    bool IsBuilding() const { return building_ > 0; }
 
     // Objects being built (scene load, Instantiate) get no hooks until ActivateBuilt.
     GameObject* BeginBuildObject(std::string name, Transform* parent, bool asTemplate);

@@ -124,11 +124,6 @@ bool NavAgents::SetDestination(NavAgentId id, glm::vec3 destination) {
     return Plan(*a);
 }
 
-glm::vec3 NavAgents::Destination(NavAgentId id) const {
-    const Agent* a = Get(id);
-    return a ? a->destination : glm::vec3(0.0f);
-}
-
 void NavAgents::ResetPath(NavAgentId id) {
     if (Agent* a = Get(id)) {
         ClearPath(*a);

@@ -49,7 +49,6 @@ public:
     // off the mesh) the agent has no path, RemainingDistance is kNoPath and this
     // returns false.
     bool SetDestination(NavAgentId id, glm::vec3 destination);
-    glm::vec3 Destination(NavAgentId id) const;
     // Drops the path; the agent stands still.
     void ResetPath(NavAgentId id);
 

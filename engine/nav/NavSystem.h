@@ -48,7 +48,6 @@ public:
 
     void Add(NavAgent& agent);
     void Remove(NavAgent& agent);
-    size_t AgentCount() const { return list_.size(); }
 
 private:
     void Build();

@@ -144,7 +144,6 @@ BodyId PhysicsWorld::BodyOf(ColliderId id) const {
     return {slot, bodies_[slot].generation};
 }
 
-uint64_t PhysicsWorld::UserData(ColliderId id) const { return Get(id).userData; }
 
 const WorldShape& PhysicsWorld::Shape(ColliderId id) const {
     Get(id);

@@ -37,7 +37,6 @@ public:
     // left silently; the others carry on.
     void SetBody(ColliderId id, BodyId body);
     BodyId BodyOf(ColliderId id) const;
-    uint64_t UserData(ColliderId id) const;
     const WorldShape& Shape(ColliderId id) const;
 
     // A body marks the colliders that move together (a character, a bot). Destroying it

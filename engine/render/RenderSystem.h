@@ -39,7 +39,6 @@ public:
     explicit RenderSystem(Renderer& renderer) : renderer_(renderer) {}
     Renderer& renderer() { return renderer_; }
     void AddPass(RenderPass* pass) { passes_.push_back(pass); }
-    void RemovePass(RenderPass* pass) { std::erase(passes_, pass); }
     // Size in pixels of what is drawn to (the window's drawable, or the report's default).
     void SetViewport(int width, int height) {
         viewportWidth_ = width;

@@ -49,7 +49,6 @@ Pool* Pool::Create(const PooledBehaviour& prefab, int32_t count) {
     return pool;
 }
 
-void Pool::MakePool(const PooledBehaviour& prefab, bool /*IsParticle*/) { GetPool(prefab); }
 
 void Pool::GrowPool(int32_t Count) {
     PooledBehaviour* tmpl = prefab.Get();

@@ -30,7 +30,6 @@ public:
     void GrowPool(int32_t Count);
     void AddObjectToAvailable(PooledBehaviour* pooledObject);
 
-    static void MakePool(const PooledBehaviour& prefab, bool IsParticle);
     // Replaces the registry with an empty one (tests, and the pool's public interface).
     static void InitPool();
     static void CleanPool();

@@ -34,7 +34,6 @@ public:
     template <class T>
     T* Get(sw::Transform* parent, Vec3 relativePosition, Quat relativeRotation, bool enable) const;
 
-    int32_t InitialPoolSize() const { return initialPoolSize; }
     virtual void ObjectInitiated() {}
     void PreLoad() override;
     virtual void PreLoad(int32_t Count);
