@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -241,27 +240,14 @@ std::vector<LevelTime> LevelTimes(const nlohmann::json& report) {
     return out;
 }
 
-// The whole game is long for a sanitizer build; there the fast player plays the first
-// three levels unless SW_LONG_PLAY asks for all of them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 }  // namespace
 
 TEST_F(AutoplayRun, EveryLevelLeavesTheFastPlayerLittleToWaitForAndLevelZeroTakesAPersonFourToEightMinutes) {
-    const bool whole = !kSanitized || std::getenv("SW_LONG_PLAY") != nullptr;
-    const int levels = whole ? 8 : 3;
     // One continuous run from an empty data folder: a worker's energy is not refilled by a
-    // restart between levels, as a run in chunks would.
-    const nlohmann::json fast = Run("levels-fast", whole ? 4400 : 1300, [](sw::EngineOptions& o) {
+    // restart between levels, as a run in chunks would. (About 2 s in release, 10 s under
+    // the sanitizers.)
+    constexpr int levels = 8;
+    const nlohmann::json fast = Run("levels-fast", 4400, [](sw::EngineOptions& o) {
         o.autoplay = true;
         o.speed = 8;
     });
@@ -275,9 +261,7 @@ TEST_F(AutoplayRun, EveryLevelLeavesTheFastPlayerLittleToWaitForAndLevelZeroTake
         EXPECT_LT(t.idle, 0.10 * t.seconds) << "level " << l << ": " << t.idle << " of " << t.seconds << " s idle";
         EXPECT_LT(t.seconds, 12 * 60.0) << "level " << l;
     }
-    if (whole) {
-        EXPECT_GE(fast["research_level"].get<int>(), 16) << "level 7 sells the ladder's last rungs";
-    }
+    EXPECT_GE(fast["research_level"].get<int>(), 16) << "level 7 sells the ladder's last rungs";
 
     auto person = [](sw::EngineOptions& o) {
         o.autoplay = true;
