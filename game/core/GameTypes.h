@@ -44,7 +44,8 @@ struct RequiredItem {
     ItemType Type = ItemType::Gift1;
     int32_t Count = 0;
     static void Describe(sw::Schema<RequiredItem>& s) {
-        s.Field("Type", &RequiredItem::Type).Field("Count", &RequiredItem::Count);
+        // A count of 0 or below asks for nothing: the area could never be paid.
+        s.Field("Type", &RequiredItem::Type).Field("Count", &RequiredItem::Count).Required().Min(1);
     }
 };
 

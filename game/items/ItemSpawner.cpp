@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ContentCheck.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/StoreSystem.h"
@@ -59,8 +60,19 @@ void ItemSpawner::SaveData() {
     sw::StoreOf(world()).SetInt(Required(*this, GUID, "GUID").Text(), MaxIndex - SpaceCount() + unrestored_);
 }
 
+void StartResource::CheckAuthoring(sw::ContentCheck& check) const {
+    if (SpawnCount > CellCount())
+        check.Problem(*this, "SpawnCount " + std::to_string(SpawnCount) + " is more than its grid's " +
+                                 std::to_string(CellCount()) + " cells (Cells)");
+}
+
 void StartResource::Creation() {
-    SetMaxIndex(SpawnCount);
+    // A heap is at most its grid: a damaged count would lay out items without end.
+    const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(SpawnCount, 0, std::max<int64_t>(CellCount(), 0)));
+    if (count != SpawnCount)
+        sw::Log::Error(Label() + ": SpawnCount " + std::to_string(SpawnCount) + " does not fit its grid; laying out " +
+                       std::to_string(count));
+    SetMaxIndex(count);
     CreationSteps();
     sw::SettingsStore& store = sw::StoreOf(world());
     // A flag that is there but cannot be read was set by an earlier run of this level:
@@ -71,8 +83,10 @@ void StartResource::Creation() {
         return;
     }
     if (PrefsCodec::GetBool(store, kFlagKey)) return;
+    // The flag is set once the heap is laid out: a spawner that fails here leaves it
+    // unset, so fixed content lays the heap out at the next start.
+    for (int32_t i = 0; i < count; ++i) Spawn();
     PrefsCodec::SetBool(store, kFlagKey, true);
-    for (int32_t i = 0; i < SpawnCount; ++i) Spawn();
     // The heap's count is stored with the flag, so a game that dies before its next save
     // finds the heap it laid out instead of a level with neither.
     SaveData();

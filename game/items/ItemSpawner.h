@@ -8,6 +8,10 @@
 #include "game/items/GridSpace.h"
 #include "game/items/Item.h"
 
+namespace sw {
+class ContentCheck;
+}
+
 class ItemSpawner : public sw::Behaviour {
     SW_TYPE(ItemSpawner)
 public:
@@ -34,6 +38,7 @@ public:
     static void Describe(sw::Schema<ItemSpawner>& s) {
         s.Field("SpawnPoint", &ItemSpawner::SpawnPoint)
             .Field("TargetItem", &ItemSpawner::TargetItem)
+            .Required()
             .Field("Cells", &ItemSpawner::Cells)
             .Field("Size", &ItemSpawner::Size)
             .Field("StartPoint", &ItemSpawner::StartPoint);
@@ -58,8 +63,12 @@ public:
     int32_t SpawnCount = 0;
     static constexpr const char* kFlagKey = "StartResource";
     static void Describe(sw::Schema<StartResource>& s) {
-        s.Base<ItemSpawner>().Field("SpawnCount", &StartResource::SpawnCount);
+        s.Base<ItemSpawner>().Field("SpawnCount", &StartResource::SpawnCount).Min(1).Check(&StartResource::CheckAuthoring);
     }
+    // Reports a heap larger than its grid, before play.
+    void CheckAuthoring(sw::ContentCheck& check) const;
+    // The cells of the grid: the most a heap can lay out.
+    int64_t CellCount() const { return int64_t{Cells.x} * Cells.y * Cells.z; }
 
 protected:
     void Creation() override;

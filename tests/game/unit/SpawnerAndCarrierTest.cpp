@@ -114,6 +114,25 @@ TEST_F(Shelves, AnUnreadableStartFlagNeverLaysTheHeapOutAgain) {
     EXPECT_TRUE(log.Contains("StartResource cannot be read"));
 }
 
+// A heap that fails as it is laid out leaves the level's flag unset, so fixed content
+// lays it out at the next start; a count beyond its grid lays out the grid, said once.
+TEST_F(Shelves, AFailingHeapNeverSetsItsFlagAndAHeapIsAtMostItsGrid) {
+    sw::ScopedLogCapture log;
+    sw::GameObject* go = world->BeginBuildObject("Heap", nullptr, false);
+    go->AddComponent<sw::StableIdentifier>()->Value = *sw::StableId::Parse(kShelfId);
+    go->AddComponent<StartResource>()->SpawnCount = 3;  // no TargetItem
+    world->FinishBuild(*go);
+    EXPECT_TRUE(log.Contains("has no item template"));
+    EXPECT_FALSE(store().HasKey("StartResource"));
+    EXPECT_FALSE(store().HasKey(kShelfId));
+
+    StartResource* big = MakeSpawner<StartResource>("0a1b2c3d-0000-4000-8000-00000000beef", 2000000000);
+    EXPECT_EQ(big->transform().childCount(), 5u);
+    EXPECT_EQ(big->MaxIndex, 5);
+    EXPECT_TRUE(log.Contains("SpawnCount 2000000000 does not fit its grid"));
+    EXPECT_EQ(store().GetInt("StartResource"), 1);
+}
+
 class Carrying : public Shelves {
 protected:
     Carrier* MakeCarrier() {
