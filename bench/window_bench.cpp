@@ -292,8 +292,10 @@ void BM_Level7WindowAgainstEmptyWindow(benchmark::State& state) {
     state.counters["yard_cpu_ms_per_frame"] = yard.cpuMsPerFrame();
     state.counters["yard_driver_allocs_per_frame"] = yard.driverAllocsPerFrame;
     state.counters["yard_game_allocs_per_frame"] = yard.otherAllocsPerFrame;
-    // CPU per second of wall time, so a window that fell behind 60 fps is not flattered.
-    state.counters["cpu_ratio"] = (yard.cpuSeconds / yard.seconds) / (empty.cpuSeconds / empty.seconds);
+    // CPU per frame: what a frame costs, whether or not the window kept up with 60 fps
+    // (per second of wall time a window that fell behind would look cheaper).
+    state.counters["cpu_ratio"] = yard.cpuMsPerFrame() / std::max(empty.cpuMsPerFrame(), 1e-9);
+    state.counters["cpu_per_second_ratio"] = (yard.cpuSeconds / yard.seconds) / (empty.cpuSeconds / empty.seconds);
     state.counters["driver_alloc_ratio"] = yard.driverAllocsPerFrame / std::max(empty.driverAllocsPerFrame, 1.0);
     state.counters["draw_calls"] = yard.drawCalls;
     state.counters["state_changes"] = yard.stateChanges;
