@@ -12,7 +12,7 @@
 #include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/HyperAudioEvent.h"
-#include "game/progression/Statuemanager.h"
+#include "game/progression/LevelProgress_Circle.h"
 #include "game/spending/UpgradeArea.h"
 
 SW_DEFINE_TYPE(Sleigh)

@@ -1,12 +1,9 @@
 #include "game/progression/Statuemanager.h"
 
-#include "engine/core/StaticState.h"
-
 #include <algorithm>
 
 #include "engine/anim/Animation.h"
 #include "engine/core/World.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
@@ -15,13 +12,6 @@
 #include "game/progression/Sleigh.h"
 
 SW_DEFINE_TYPE(Statuemanager)
-SW_DEFINE_TYPE(LandManager)
-SW_DEFINE_TYPE(GroundManager)
-SW_DEFINE_TYPE(LevelProgress_Circle)
-
-sw::Ref<LevelProgress_Circle> LevelProgress_Circle::instance;
-SW_STATIC_STATE(LevelProgress_Circle, &LevelProgress_Circle::ResetStatics,
-                [] { return std::string(LevelProgress_Circle::instance ? "instance set" : "instance none"); });
 
 void Statuemanager::Start() {
     Anim = gameObject().GetComponent<sw::Animation>();
@@ -99,42 +89,4 @@ sw::Routine Statuemanager::TypeName(std::string name) {
     }
     if (sw::WorldText* t = Writing_txt.Get()) t->gameObject().SetActive(false);
     if (sw::WorldText* t = Text.Get()) t->gameObject().SetActive(true);
-}
-
-void LandManager::Start() {
-    if (Lands.empty()) throw sw::GameError(Label() + " has no Lands");
-    const int32_t k = std::min(LevelLoad::CurrentLevel, static_cast<int32_t>(Lands.size()) - 1);
-    for (size_t i = 0; i < Lands.size(); ++i)
-        if (sw::GameObject* land = Lands[i].Get()) land->SetActive(static_cast<int32_t>(i) == k);
-}
-
-void GroundManager::Start() {
-    if (LevelsTexture.empty()) throw sw::GameError(Label() + " has no LevelsTexture");
-    sw::MeshRenderer* r = gameObject().GetComponent<sw::MeshRenderer>();
-    if (!r) throw sw::GameError(Label() + " needs a renderer on its own object");
-    const int32_t count = static_cast<int32_t>(LevelsTexture.size());
-    const int32_t i = ((LevelLoad::CurrentLevel % count) + count) % count;
-    r->SetTexture(LevelsTexture[static_cast<size_t>(i)]);
-}
-
-void LevelProgress_Circle::Awake() {
-    if (!instance)
-        instance = this;
-    else if (instance.Get() != this)
-        world().Destroy(&gameObject());
-    world().DontDestroyOnLoad(gameObject());
-}
-
-void LevelProgress_Circle::RefreshAll(int32_t levelNum) {
-    const int32_t n = isTestNum ? testLevel : levelNum;
-    if (sw::Text* t = num1_text.Get()) t->text = std::to_string(n);
-    if (sw::Text* t = num2_text.Get()) t->text = std::to_string(n + 1);
-    if (sw::UiImage* f = fillImage.Get()) f->SetFillAmount(0.0f);
-    perc_virtual = 0.0f;
-}
-
-void LevelProgress_Circle::RefreshAll(int32_t levelNum, Rgba /*fillColor*/) { RefreshAll(levelNum); }
-
-void LevelProgress_Circle::Update() {
-    if (sw::UiImage* f = fillImage.Get()) f->SetFillAmount(f->fillAmount + (perc_virtual - f->fillAmount) * 0.1f);
 }

@@ -20,7 +20,7 @@
 #include "game/GameSetup.h"
 #include "game/core/LevelLoad.h"
 #include "game/progression/Sleigh.h"
-#include "game/progression/Statuemanager.h"
+#include "game/progression/LevelProgress_Circle.h"
 #include "game/spending/UpgradeArea.h"
 #include "tests/e2e/HeadlessGame.h"
 #include "tests/support/DriverAllocations.h"

@@ -41,6 +41,7 @@
 #include "game/progression/ResearchStation.h"
 #include "game/spending/BuildingTag.h"
 #include "game/progression/Sleigh.h"
+#include "game/progression/LevelProgress_Circle.h"
 #include "game/progression/Statuemanager.h"
 #include "engine/core/Object.h"
 #include "game/spending/UpgradeArea.h"

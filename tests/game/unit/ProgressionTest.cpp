@@ -10,6 +10,7 @@
 #include "game/input/CameraController.h"
 #include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
+#include "game/progression/LevelProgress_Circle.h"
 #include "game/progression/Statuemanager.h"
 #include "game/spending/BuildingTag.h"
 
