@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHeapId = "5f0c2a1e-8d3b-4c6a-9e7f-1a2b3c4d5e60";  // the start heap's spawner
-constexpr int32_t kHeapSize = 16;                                         // its SpawnCount
+constexpr int32_t kHeapSize = 20;                                         // its SpawnCount
 constexpr int32_t kLastLevel = 7;
 
 long EnvNumber(const char* name, long fallback) {
