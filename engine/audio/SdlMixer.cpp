@@ -17,7 +17,14 @@ constexpr int kMusicChannel = 0;
 constexpr int kOneShotGroup = 1;
 constexpr int kFree = INT_MIN;  // marks a source channel no source holds
 
-int MixVolume(float volume) { return static_cast<int>(ClampVolume(volume) * MIX_MAX_VOLUME + 0.5f); }
+// Effects and music are mixed below full scale, so a few sounds at once add up to a
+// loud mix that does not clip.
+constexpr float kEffectsGain = 0.75f;
+constexpr float kMusicGain = 0.8f;
+
+int MixVolume(float volume, float gain = 1.0f) {
+    return static_cast<int>(ClampVolume(volume) * gain * MIX_MAX_VOLUME + 0.5f);
+}
 }  // namespace
 
 SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
@@ -41,10 +48,17 @@ SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
     lastOneShot_ = reserved + oneShotChannels - 1;
     Mix_GroupChannels(firstOneShot_, lastOneShot_, kOneShotGroup);
     channelSource_.assign(static_cast<size_t>(sourceChannels), kFree);
+    voices_.assign(static_cast<size_t>(oneShotChannels), Voice{});
+    if (deviceFormat_ == AUDIO_S16SYS) Mix_SetPostMix(&SdlMixer::PostMix, this);
+}
+
+void SdlMixer::PostMix(void* self, uint8_t* stream, int bytes) {
+    static_cast<SdlMixer*>(self)->limiter_.Process(reinterpret_cast<short*>(stream), bytes / 2);
 }
 
 SdlMixer::~SdlMixer() {
     if (!open_) return;
+    Mix_SetPostMix(nullptr, nullptr);
     StopMusic();
     Mix_HaltChannel(-1);
     for (auto& [key, c] : converted_) Mix_FreeChunk(c.chunk);
@@ -93,7 +107,7 @@ void SdlMixer::PlayMusic(const AudioClip& clip, bool loop, float volume) {
     Mix_Chunk* chunk = ChunkFor(clip);
     StopMusic();
     if (!chunk) return;
-    Mix_Volume(kMusicChannel, MixVolume(volume));
+    Mix_Volume(kMusicChannel, MixVolume(volume, kMusicGain));
     Mix_PlayChannel(kMusicChannel, chunk, loop ? -1 : 0);
 }
 
@@ -140,8 +154,8 @@ void SdlMixer::FilesArrived() {
 void SdlMixer::SetMusicVolume(float volume) {
     musicVolume_ = ClampVolume(volume);
     if (!open_) return;
-    Mix_Volume(kMusicChannel, MixVolume(musicVolume_));
-    Mix_VolumeMusic(MixVolume(musicVolume_));
+    Mix_Volume(kMusicChannel, MixVolume(musicVolume_, kMusicGain));
+    Mix_VolumeMusic(MixVolume(musicVolume_, kMusicGain));
 }
 
 void SdlMixer::StopMusic() {
@@ -161,12 +175,16 @@ int SdlMixer::PlayOneShot(const AudioClip& clip, float volume) {
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return -1;
     // Pick the channel first so the volume is set before the first sample is mixed.
-    int channel = Mix_GroupAvailable(kOneShotGroup);
-    if (channel < 0) channel = Mix_GroupOldest(kOneShotGroup);
-    if (channel < 0) return -1;
+    const double now = static_cast<double>(SDL_GetTicks64()) / 1000.0;
+    for (size_t i = 0; i < voices_.size(); ++i) voices_[i].playing = Mix_Playing(firstOneShot_ + static_cast<int>(i)) != 0;
+    const int voice = voiceLimit_.Choose(voices_, chunk, now);
+    if (voice < 0) return -1;
+    const int channel = firstOneShot_ + voice;
     Mix_HaltChannel(channel);
-    Mix_Volume(channel, MixVolume(volume));
-    return Mix_PlayChannel(channel, chunk, 0);
+    Mix_Volume(channel, MixVolume(volume, kEffectsGain));
+    const int played = Mix_PlayChannel(channel, chunk, 0);
+    if (played >= 0) voices_[static_cast<size_t>(voice)] = Voice{chunk, now, true};
+    return played;
 }
 
 int SdlMixer::SourceChannel(int sourceId) const {
@@ -194,7 +212,7 @@ void SdlMixer::Play(int sourceId, const AudioClip& clip, float volume, bool loop
         channelSource_[static_cast<size_t>(channel - 1)] = sourceId;
     }
     Mix_HaltChannel(channel);
-    Mix_Volume(channel, MixVolume(volume));
+    Mix_Volume(channel, MixVolume(volume, kEffectsGain));
     Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
 }
 
@@ -207,7 +225,7 @@ void SdlMixer::Stop(int sourceId) {
 
 void SdlMixer::SetVolume(int sourceId, float volume) {
     const int channel = SourceChannel(sourceId);
-    if (channel >= 0) Mix_Volume(channel, MixVolume(volume));
+    if (channel >= 0) Mix_Volume(channel, MixVolume(volume, kEffectsGain));
 }
 
 bool SdlMixer::IsPlaying(int sourceId) const {

@@ -3,6 +3,9 @@
 // block of channels for sources and one for one-shots. When the device cannot be opened
 // (no sound card, unknown driver) it logs one warning and stays silent: the game never
 // fails for want of sound. Use one per process.
+// The mix keeps headroom: effects and music play below the volume asked for, the same
+// effect never stacks more than a few copies, and a limiter after the mix holds its peaks
+// under full scale.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "engine/audio/Mixer.h"
+#include "engine/audio/VoiceLimit.h"
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -66,6 +70,10 @@ private:
     int firstOneShot_ = 0;
     int lastOneShot_ = 0;
     bool warnedBusy_ = false;
+    std::vector<Voice> voices_;  // per one-shot channel (index 0 = firstOneShot_)
+    VoiceLimit voiceLimit_;
+    PeakLimiter limiter_;
+    static void PostMix(void* self, uint8_t* stream, int bytes);
     std::unordered_map<const std::vector<int16_t>*, Converted> converted_;
     std::vector<int> channelSource_;  // source id per source channel (index 0 = channel 1)
 };
