@@ -115,8 +115,11 @@ TEST_F(SdlMixerTest, DummyDevicePlaysWithoutFailing) {
     EXPECT_FALSE(mixer.IsPlaying(10));
     EXPECT_TRUE(mixer.IsPlaying(11));
 
-    // More one-shots than channels: the oldest gives way, none fails.
-    for (int i = 0; i < 3; ++i) EXPECT_GE(mixer.PlayOneShot(clip, 0.3f), 0);
+    // More one-shots than channels: the oldest gives way, none fails; the same clip again
+    // right on top of itself is dropped.
+    const AudioClip a = Tone("a", 1.0f), b = Tone("b", 1.0f), c = Tone("c", 1.0f);
+    for (const AudioClip* one : {&a, &b, &c}) EXPECT_GE(mixer.PlayOneShot(*one, 0.3f), 0);
+    EXPECT_EQ(mixer.PlayOneShot(c, 0.3f), -1);
 
     // Both source channels busy: a third source is dropped with one warning.
     mixer.Play(12, clip, 0.5f, true);
