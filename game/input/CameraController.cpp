@@ -7,7 +7,6 @@
 #include "engine/core/World.h"
 
 SW_DEFINE_TYPE(CameraController)
-SW_DEFINE_TYPE(Billboard)
 
 sw::Ref<CameraController> CameraController::Instance;
 sw::Ref<sw::Transform> CameraController::Cam;
@@ -62,19 +61,4 @@ void CameraController::FixedUpdate() {
         Velocity = (next - goal) / dt;
     }
     transform().SetPosition(next);
-}
-
-void Billboard::Start() {
-    sw::Transform* cam = CameraController::Cam.Get();
-    if (!cam) return;
-    transform().SetForward(cam->forward());
-    if (UpdateRot) CamTransform = cam;
-}
-
-void Billboard::Update() {
-    if (!UpdateRot) return;
-    sw::Transform* cam = CamTransform.Get();
-    if (!cam) return;
-    const Vec3 d(0.0f, transform().position().y - cam->position().y, transform().position().z - cam->position().z);
-    if (glm::dot(d, d) > 0.0f) transform().SetForward(glm::normalize(d));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A shelf of grid cells: places each new item in the lowest free cell, frees the cell when
 // the item is picked, tells its owner when a full shelf gets room, saves how many items
-// lie on it. StartResource fills itself once per level.
+// lie on it.
 #include <vector>
 
 #include "engine/store/StableIdentifier.h"
@@ -55,21 +55,4 @@ private:
     // Saved items waiting for their cells: the owner raises the shelf to the size it had
     // when they were saved only after the spawner is created.
     int32_t unrestored_ = 0;
-};
-
-class StartResource : public ItemSpawner {
-    SW_TYPE(StartResource)
-public:
-    int32_t SpawnCount = 0;
-    static constexpr const char* kFlagKey = "StartResource";
-    static void Describe(sw::Schema<StartResource>& s) {
-        s.Base<ItemSpawner>().Field("SpawnCount", &StartResource::SpawnCount).Min(1).Check(&StartResource::CheckAuthoring);
-    }
-    // Reports a heap larger than its grid, before play.
-    void CheckAuthoring(sw::ContentCheck& check) const;
-    // The cells of the grid: the most a heap can lay out.
-    int64_t CellCount() const { return int64_t{Cells.x} * Cells.y * Cells.z; }
-
-protected:
-    void Creation() override;
 };

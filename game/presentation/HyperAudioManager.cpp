@@ -9,7 +9,6 @@
 
 SW_DEFINE_TYPE(HyperAudioEvent)
 SW_DEFINE_TYPE(HyperAudioManager)
-SW_DEFINE_TYPE(PlayMusic)
 
 sw::Ref<HyperAudioManager> HyperAudioManager::instance;
 SW_STATIC_STATE(HyperAudioManager, &HyperAudioManager::ResetStatics,

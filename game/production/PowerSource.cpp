@@ -6,8 +6,8 @@
 #include "engine/nav/NavAgent.h"
 #include "game/production/AgentBase.h"
 #include "game/production/Factory_gift1.h"
+#include "game/production/PowerPump.h"
 
-SW_DEFINE_TYPE(PowerPump)
 SW_DEFINE_TYPE(PowerSource)
 
 int32_t PowerSource::PowerSourceIndex = 0;
@@ -88,14 +88,3 @@ void PowerSource::Pump() {
 }
 
 void PowerSource::AddPump(PowerPump* pump) { Pumps.push_back(pump); }
-
-void PowerPump::Active(const sw::Delegate<PowerPump*>& PumpCallback) {
-    gameObject().SetActive(true);
-    if (sw::Animator* a = Anim.Get()) a->Play(AnimName, 0, 0.0f);
-    OnPumpCallBack = PumpCallback;
-}
-
-void PowerPump::Deactive() {
-    gameObject().SetActive(false);
-    OnPumpCallBack.Invoke(this);
-}

@@ -13,23 +13,7 @@
 #include "game/spending/ISpendable.h"
 
 class Factory_gift1;
-
-// One reusable pump effect: shown and played by its source, hidden again by the event at
-// the end of its animation, which hands it back.
-class PowerPump : public sw::Behaviour {
-    SW_TYPE(PowerPump)
-public:
-    sw::Ref<sw::Animator> Anim;
-    sw::Callback<PowerPump*> OnPumpCallBack;
-    std::string AnimName = "Pump";
-
-    void Active(const sw::Delegate<PowerPump*>& PumpCallback);
-    void Deactive();
-
-    static void Describe(sw::Schema<PowerPump>& s) {
-        s.Field("Anim", &PowerPump::Anim).Field("AnimName", &PowerPump::AnimName).Op("Deactive", &PowerPump::Deactive);
-    }
-};
+class PowerPump;
 
 class PowerSource : public sw::Behaviour, public ISpendable {
     SW_TYPE(PowerSource)

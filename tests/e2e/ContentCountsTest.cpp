@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/items/StartResource.h"
 #include "tests/e2e/HeadlessGame.h"
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/items/ItemSpawner.h"
 #include "game/items/PlayerController.h"
+#include "game/items/StartResource.h"
 #include "game/presentation/HyperAudioManager.h"
 #include "tests/e2e/HeadlessGame.h"
 #include "tests/support/CommittedValue.h"

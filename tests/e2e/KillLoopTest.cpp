@@ -23,6 +23,7 @@
 
 #include "engine/store/SettingsStore.h"
 #include "game/core/LevelLoad.h"
+#include "game/items/StartResource.h"
 
 namespace fs = std::filesystem;
 

@@ -37,6 +37,7 @@
 #include "game/production/AgentBase.h"
 #include "game/production/GreenHouse.h"
 #include "game/production/Factory_gift1.h"
+#include "game/production/PowerPump.h"
 #include "game/production/PowerSource.h"
 #include "game/progression/ResearchStation.h"
 #include "game/spending/BuildingTag.h"

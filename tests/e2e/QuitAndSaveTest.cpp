@@ -16,6 +16,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/EngineTypes.h"
 #include "game/GameSetup.h"
+#include "game/items/StartResource.h"
 #include "tests/e2e/HeadlessGame.h"
 #include "tests/support/FileText.h"
 

@@ -10,6 +10,7 @@
 #include "engine/audio/RecordingMixer.h"
 #include "engine/audio/SdlMixer.h"
 #include "engine/core/Log.h"
+#include "game/presentation/PlayMusic.h"
 
 namespace sw {
 namespace {

@@ -1,5 +1,6 @@
 // The camera rig's damped follow and the billboards that face the camera.
 #include "GameFixture.h"
+#include "game/input/Billboard.h"
 #include "game/input/CameraController.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "GameFixture.h"
 #include "game/core/LevelLoad.h"
+#include "game/items/StartResource.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/store/StableIdentifier.h"
 #include "game/production/Factory_gift1.h"
+#include "game/production/PowerPump.h"
 #include "game/production/PowerSource.h"
 
 namespace {

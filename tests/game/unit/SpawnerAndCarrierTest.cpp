@@ -4,6 +4,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/items/Carrier.h"
 #include "game/items/ItemSpawner.h"
+#include "game/items/StartResource.h"
 #include "game/items/PlayerController.h"
 #include "game/core/ItemTypeData.h"
 #include "engine/render/MeshRenderer.h"
