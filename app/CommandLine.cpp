@@ -53,6 +53,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 cl.error = a + " needs a value";
                 return false;
             }
+            // "--report --headless": the next option is not a value (a file named
+            // "--headless" and a window instead of none).
+            if (args[i + 1].starts_with("--")) {
+                cl.error = a + " needs a value, not the option " + args[i + 1];
+                return false;
+            }
             out = args[++i];
             return true;
         };
@@ -95,13 +101,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseNumber(v, o.seconds) || o.seconds < 0) cl.error = "--seconds needs a finite number of seconds, not " + v;
         } else if (a == "--speed") {
             if (!value(v)) break;
-            if (!ParseNumber(v, o.speed) || o.speed <= 0) cl.error = "--speed needs a positive finite number, not " + v;
+            // Slower than a hundredth of real time is no game (and 1e-300 is 0 as a float).
+            if (!ParseNumber(v, o.speed) || !(o.speed >= kMinSpeed))
+                cl.error = "--speed needs a finite number from 0.01 (a hundredth of real time) up, not " + v;
         } else if (a == "--window") {
             if (!value(v)) break;
             size_t x = v.find('x');
             if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.windowWidth) ||
-                !ParseNumber(v.substr(x + 1), o.windowHeight) || o.windowWidth <= 0 || o.windowHeight <= 0)
-                cl.error = "--window needs WIDTHxHEIGHT, not " + v;
+                !ParseNumber(v.substr(x + 1), o.windowHeight) || o.windowWidth <= 0 || o.windowHeight <= 0 ||
+                o.windowWidth > kMaxWindowSide || o.windowHeight > kMaxWindowSide)
+                cl.error = "--window needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxWindowSide) +
+                           " pixels, not " + v;
         } else {
             cl.error = "unknown option " + a;
         }

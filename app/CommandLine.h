@@ -14,6 +14,10 @@ struct CommandLine {
     std::string error;  // set when the arguments are wrong
 };
 
+// The slowest --speed, and the largest side of a --window (what GL drivers draw into).
+constexpr float kMinSpeed = 0.01f;
+constexpr int kMaxWindowSide = 16384;
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 const char* Usage();
 

@@ -23,6 +23,7 @@ sw::AppIdentity Identity() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sw::Engine::CatchQuitSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     sw::CommandLine cl = sw::ParseCommandLine(args);
     if (!cl.error.empty()) {

@@ -1,5 +1,8 @@
 #include "engine/audio/SdlMixer.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -25,6 +28,25 @@ constexpr float kMusicGain = 0.8f;
 int MixVolume(float volume, float gain = 1.0f) {
     return static_cast<int>(ClampVolume(volume) * gain * MIX_MAX_VOLUME + 0.5f);
 }
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// ALSA's library prints its own errors to stderr (nine lines on a machine with no sound
+// card) before the mixer's one clear warning. SDL loads the library at run time when it
+// picks its ALSA driver, so its error handler is reached the same way, without linking
+// it: silenced, only the warning below is said.
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) return;  // SDL uses another driver: nothing of ALSA prints
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
+    dlclose(alsa);  // only the reference taken here: SDL keeps the library loaded
+}
+#else
+void SilenceAlsa() {}
+#endif
 }  // namespace
 
 SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
@@ -32,6 +54,7 @@ SdlMixer::SdlMixer(int sourceChannels, int oneShotChannels) {
         Log::Warning(std::string("audio: no audio device (") + SDL_GetError() + "), playing silently");
         return;
     }
+    SilenceAlsa();  // the device is opened next
     if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
         Log::Warning(std::string("audio: cannot open the audio device (") + Mix_GetError() + "), playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

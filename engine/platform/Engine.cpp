@@ -69,26 +69,40 @@ int AppEventFilter(void* userdata, SDL_Event* e) {
 
 namespace {
 // SIGTERM, SIGINT and SIGHUP end the game as a closed window does: the frame loop sees the
-// flag and quits, so behaviours save and the report is written. A second signal of the
-// same kind ends the process at once (the handler resets itself).
+// flag and quits, so behaviours save and the report is written. A second one, of any of
+// the three kinds, ends the process at once with that signal's default action.
 volatile std::sig_atomic_t gQuitSignal = 0;
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void OnQuitSignal(int signal) { gQuitSignal = signal; }
+extern "C" void OnQuitSignal(int signal) {
+    if (gQuitSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gQuitSignal = signal;
+}
+
+void InstallQuitHandlers(struct sigaction* previous) {
+    struct sigaction sa = {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i)
+        sigaction(kQuitSignals[i], &sa, previous ? &previous[i] : nullptr);
+}
 }  // namespace
+
+void Engine::CatchQuitSignals() { InstallQuitHandlers(nullptr); }
 
 struct Engine::Signals {
     struct sigaction previous[std::size(kQuitSignals)] = {};
-    Signals() {
-        gQuitSignal = 0;
-        struct sigaction sa = {};
-        sa.sa_handler = OnQuitSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &sa, &previous[i]);
-    }
+    // A signal that came before the engine started (CatchQuitSignals) is kept: the run
+    // quits at its first frame, saved.
+    Signals() { InstallQuitHandlers(previous); }
     ~Signals() {
         for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous[i], nullptr);
+        gQuitSignal = 0;  // seen by this run; the next one starts afresh
     }
 };
 

@@ -90,6 +90,9 @@ public:
     // that speed (said once at start-up).
     static constexpr int kMaxStepsPerFrame = 16;
 
+    // Installs the quit-signal handlers now, before anything else of a program runs, so a
+    // signal that comes before the engine starts still quits as a closed window does.
+    static void CatchQuitSignals();
     static std::string DefaultDataDir(const AppIdentity& app);
     static std::string FindContentDir(const AppIdentity& app);
 
