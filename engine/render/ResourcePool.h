@@ -19,6 +19,9 @@ public:
         } else {
             index = static_cast<uint32_t>(slots_.size());
             slots_.push_back({});
+            // Every slot may come free at once: the list has room for that now, so that
+            // removing never allocates.
+            if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
         }
         Slot& s = slots_[index];
         s.value = std::move(value);

@@ -215,7 +215,10 @@ void UiSystem::NoteChange(Transform& t) {
         s.roots.clear();
         return;
     }
-    if (std::find(s.roots.begin(), s.roots.end(), root->Id()) == s.roots.end()) s.roots.push_back(root->Id());
+    if (std::find(s.roots.begin(), s.roots.end(), root->Id()) == s.roots.end()) {
+        if (s.roots.capacity() < kLayoutRoots) s.roots.reserve(kLayoutRoots);  // grown once, to its bound
+        s.roots.push_back(root->Id());
+    }
 }
 
 bool UiSystem::NoteChangedCanvases(World& world) {
