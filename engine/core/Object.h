@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace sw {
+#include "engine/base/ObjectId.h"
 
-struct ObjectId {
-    uint32_t index = 0;  // 0 is "none"
-    uint32_t generation = 0;
-    bool operator==(const ObjectId&) const = default;
-    explicit operator bool() const { return index != 0; }
-};
+namespace sw {
 
 class Object {
 public:

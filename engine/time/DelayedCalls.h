@@ -1,10 +1,11 @@
 #pragma once
 // Calls of named operations after a delay. They run in order of due time, equal times
 // in the order they were made, and are cancelled with their owner.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Object.h"
+#include "engine/base/ObjectId.h"
 
 namespace sw {
 

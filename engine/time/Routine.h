@@ -21,7 +21,7 @@ using std::experimental::suspend_never;
 #include <functional>
 #include <vector>
 
-#include "engine/core/Object.h"
+#include "engine/base/ObjectId.h"
 #include "engine/time/FrameAllocator.h"
 
 namespace sw {
