@@ -54,6 +54,14 @@ void NavObstacle::AddTo(NavMeshBuildInput& input) const {
     }
 }
 
+void NavObstacle::OnEnable() {
+    if (auto* nav = world().Service<NavSystem>()) nav->ObstaclesChanged();
+}
+
+void NavObstacle::OnDisable() {
+    if (auto* nav = world().Service<NavSystem>()) nav->ObstaclesChanged();
+}
+
 void NavMeshBuilder::Awake() {
     if (auto* nav = world().Service<NavSystem>()) nav->RequestBuild(*this);
 }

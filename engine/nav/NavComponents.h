@@ -36,6 +36,9 @@ public:
     float radius = 0.5f;     // cylinder
     float height = 2.0f;     // cylinder
     void AddTo(NavMeshBuildInput& input) const;
+    // One that appears or goes in play carves the ground anew.
+    void OnEnable() override;
+    void OnDisable() override;
     static void Describe(Schema<NavObstacle>& s) {
         s.Field("shape", &NavObstacle::shape)
             .Field("size", &NavObstacle::size)

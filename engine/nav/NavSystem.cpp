@@ -38,6 +38,10 @@ void NavSystem::RequestBuild(NavMeshBuilder& builder) {
     buildPending_ = true;
 }
 
+void NavSystem::ObstaclesChanged() {
+    if (mesh_ && builder_) buildPending_ = true;
+}
+
 void NavSystem::Forget(NavMeshBuilder& builder) {
     if (builder_ != &builder) return;
     builder_.Reset();

@@ -43,6 +43,9 @@ public:
     void RequestBuild(NavMeshBuilder& builder);
     // Drops the mesh if it was this builder's; agents wait unplaced for another one.
     void Forget(NavMeshBuilder& builder);
+    // An obstacle came or went after the mesh was built (a building raised in play): the
+    // mesh is built again, carved by it, before it is next used.
+    void ObstaclesChanged();
     // Why the last build failed; empty after a good one.
     const std::string& buildError() const { return buildError_; }
 

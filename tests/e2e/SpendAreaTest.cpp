@@ -58,7 +58,7 @@ struct Walker {
 
 // Through the heap in two passes (every column comes within reach), then east and north
 // to the middle of the factory's build area.
-Walker HeapToFactoryArea() { return {{{-1.9f, -2}, {-1.9f, 7}, {1.9f, 7}, {1.9f, -3}, {4, -3}, {8, -6}}}; }
+Walker HeapToFactoryArea() { return {{{-1.9f, -2}, {-1.9f, 7}, {1.9f, 7}, {1.9f, -3}, {2, -15.5f}}}; }
 
 BuildArea* Area(sw::World& w, const char* path) {
     sw::GameObject* go = nullptr;
@@ -135,7 +135,7 @@ TEST_F(SpendAreaPlay, HeapPaysTheFactoryAcrossAQuitAndTheChainComesBackBuilt) {
     }
     // Run 2: the panel resumes from the saved count; walk back in and finish paying.
     {
-        Walker walk{{{4, -6}, {8, -6}}};
+        Walker walk{{{1.5f, -8}, {2, -15.5f}}};
         bool resumed = false;
         int flagOnDisk = -1;
         Run(

@@ -256,7 +256,7 @@ TEST_F(YardLook, BuildAreaPanelShowsTheIconAndTheCountFacingTheCamera) {
     };
     Box panel, icon, label;
     std::string count;
-    Finger finger{{{5, -14}}};  // beside the area
+    Finger finger{{{-1, -23.5f}}};  // beside the area, on the camera's side
     const bool ran = Run(200, [&](sw::World& w, long f) {
         finger.Step(w);
         if (f != 199) return;
@@ -371,7 +371,7 @@ TEST_F(YardLook, KeyBInTheWindowCompletesTheAreaThePlayerStandsIn) {
 // area's panel: the panel fades so the character shows through it, and comes back at full
 // strength once the player stands in the area in front of it.
 TEST_F(YardLook, APanelFadesWhileItStandsBetweenTheCameraAndThePlayer) {
-    Finger finger{{{8, -2}}};  // past the far edge of the area centred on (8, -6)
+    Finger finger{{{2, -11.5f}}};  // past the far edge of the area centred on (2, -15.5)
     long arrived = -1;
     float behindAlpha = 1, frontAlpha = 0;
     glm::vec2 chest{0};
@@ -390,7 +390,7 @@ TEST_F(YardLook, APanelFadesWhileItStandsBetweenTheCameraAndThePlayer) {
             behindAlpha = back->tint().a;
             const glm::vec3 at = PlayerController::Instance->transform().position();
             chest = OnScreen(w, at + glm::vec3(0, 2.0f, 0));
-            finger = Finger{{{8, -6}}};  // into the middle of the area
+            finger = Finger{{{2, -15.5f}}};  // into the middle of the area
         }
         if (f == 259) {
             Take(w, "in_front_of_panel");
