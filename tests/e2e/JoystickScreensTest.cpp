@@ -1,7 +1,9 @@
-// The shipped yard's joystick on screens of different sizes and densities, drawn by the
-// GL renderer (offscreen): the knob lies under the finger, and the ring is sized by the
-// screen's shorter side, whatever the screen's width. With SW_RENDER_SHOTS=dir the
+// The shipped yard's joystick on screens of different sizes and densities, and in a
+// window turned from portrait to a smaller landscape while the game runs, drawn by the GL renderer
+// (offscreen): the knob lies under the finger, and the ring is sized by the screen's
+// shorter side, whatever the screen's width. With SW_RENDER_SHOTS=dir the
 // frames looked at are kept as PNGs there.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,7 +29,11 @@ namespace fs = std::filesystem;
 struct Screen {
     const char* name;
     int w, h;  // drawing pixels: a 390x844 page at three pixels per point is 1170x2532
+    // The window opens at this size and is resized to w x h before the touch (0: no resize).
+    int openW = 0, openH = 0;
 };
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 
 // Where the knob and the finger were at one moment, in bottom-left screen pixels.
 struct Sample {
@@ -68,8 +74,8 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
     float ringPixels = 0.0f, padFollowRange = 0.0f;
 
     sw::EngineOptions o = Offscreen(data_.string(), 95);
-    o.windowWidth = screen.w;
-    o.windowHeight = screen.h;
+    o.windowWidth = screen.openW ? screen.openW : screen.w;
+    o.windowHeight = screen.openH ? screen.openH : screen.h;
     {
         [[maybe_unused]] sw::test::DriverAllocations driver;
         engine_ = std::make_unique<sw::Engine>(o);
@@ -88,7 +94,9 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
     engine_->beforeFrame = [&](sw::World& w) {
         auto* input = w.Service<sw::InputState>();
         const long f = long(w.clock().frameCount);
+        if (f == 5 && screen.openW) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), screen.w, screen.h);
         if (f == 10) {
+            EXPECT_EQ(glm::ivec2(input->ScreenWidth(), input->ScreenHeight()), glm::ivec2(screen.w, screen.h));
             JoyPad* pad = InputManager::Instance ? InputManager::Instance->Pad.Get() : nullptr;
             ASSERT_NE(pad, nullptr);
             auto c = pad->RectT->GetWorldCorners();  // at rest
@@ -113,7 +121,8 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, JoystickScreens,
                          ::testing::Values(Screen{"portrait_540x960", 540, 960}, Screen{"landscape_1280x720", 1280, 720},
-                                           Screen{"phone_390x844_at_3x", 1170, 2532}),
+                                           Screen{"phone_390x844_at_3x", 1170, 2532},
+                                           Screen{"resized_720x1280_to_960x540", 960, 540, 720, 1280}),
                          [](const ::testing::TestParamInfo<Screen>& i) { return std::string(i.param.name); });
 
 }  // namespace
