@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,100 @@ TEST_F(GlRendererTest, KeptUiQuadsLookAsTheSameQuadsSetAfresh) {
         }
         EXPECT_TRUE(pixels_ == expected) << "frame " << f;
     }
+}
+
+// A batch sets only the material uniforms that differ from the batch before it. Boxes whose
+// materials differ in one thing each (texture or not, its offset and scale, unlit, colour)
+// drawn together in one frame must look, pixel for pixel, as each drawn alone in a frame of
+// its own, where nothing is left over from another batch.
+TEST_F(GlRendererTest, MaterialsDrawnTogetherLookAsEachDrawnAlone) {
+    Renderer& r = *renderer_;
+    const Image stripes = [] {
+        Image im;
+        im.width = im.height = 8;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint8_t v = x < 4 ? 255 : 60;
+                im.rgba.insert(im.rgba.end(), {v, uint8_t(y < 4 ? 255 : 120), 200, 255});
+            }
+        return im;
+    }();
+    TextureHandle tex = r.CreateTexture(stripes, true, false);
+    MeshHandle box = r.CreateMesh(Box({0.9f, 0.9f, 0.9f}));
+    std::vector<MaterialDesc> looks(6);
+    looks[0].colour = {0.9f, 0.4f, 0.3f, 1};
+    looks[1] = looks[0];
+    looks[1].texture = tex;
+    looks[2] = looks[1];
+    looks[2].textureOffset = {0.5f, 0.25f};
+    looks[3] = looks[2];
+    looks[3].textureScale = {3, 3};
+    looks[4] = looks[0];
+    looks[4].unlit = true;
+    looks[5] = looks[4];
+    looks[5].colour = {0.3f, 0.5f, 0.9f, 1};
+    std::vector<MaterialHandle> materials;
+    for (const MaterialDesc& d : looks) materials.push_back(r.CreateMaterial(d));
+    const FrameView view = Camera(kWidth, kHeight);
+    auto at = [](size_t i) { return glm::translate(glm::mat4(1), {float(i % 3) * 1.8f - 1.8f, 0.5f, float(i / 3) * -3.5f + 1.0f}); };
+    auto frame = [&](std::initializer_list<size_t> which) {
+        r.BeginFrame(view);
+        for (size_t i : which) r.DrawMesh(box, materials[i], at(i), kNoShadow);
+        r.EndFrame();
+        Read();
+        return pixels_;
+    };
+    const std::vector<uint8_t> empty = frame({});
+    const std::vector<uint8_t> together = frame({0, 1, 2, 3, 4, 5});
+    for (size_t i = 0; i < looks.size(); ++i) {
+        SCOPED_TRACE("material " + std::to_string(i));
+        const std::vector<uint8_t> alone = frame({i});
+        size_t covered = 0, differing = 0;
+        for (size_t p = 0; p < alone.size(); p += 4) {
+            if (std::memcmp(&alone[p], &empty[p], 4) == 0) continue;  // not this box's pixel
+            ++covered;
+            differing += std::memcmp(&alone[p], &together[p], 4) != 0;
+        }
+        EXPECT_GT(covered, 200u);
+        EXPECT_EQ(differing, 0u);
+    }
+    for (MaterialHandle m : materials) r.DestroyMaterial(m);
+    r.DestroyMesh(box);
+    r.DestroyTexture(tex);
+}
+
+// The screen quads' calls are made again only when the quads change, or when a texture
+// they may sample is made or destroyed: a kept quad whose texture is destroyed draws as a
+// plain colour from the next frame on, as the same quad set afresh does, and one whose
+// texture slot is taken by a new texture keeps drawing plain (its handle is stale).
+TEST_F(GlRendererTest, KeptUiQuadsFollowTheirTextureGoing) {
+    Renderer& r = *renderer_;
+    const uint8_t dark[4] = {20, 30, 40, 255}, green[4] = {40, 200, 60, 255};
+    TextureHandle tex = r.CreateTexture(1, 1, dark, false, false);
+    const std::vector<FrameQueue::UiQuad> quads{{UiRect{30, 30, 120, 120}, {0, 0, 1, 1}, {1, 1, 1, 1}, tex, {}, false}};
+    const FrameView view = Camera(kWidth, kHeight);
+    auto frame = [&](bool set) {
+        r.BeginFrame(view);
+        if (set) r.SetUiQuads(quads);
+        r.EndFrame();
+        Read();
+        return At(90, 90);
+    };
+    const Pixel before = frame(true);
+    EXPECT_LT(before.g, 60) << "the texture is drawn";
+    r.DestroyTexture(tex);
+    const Pixel gone = frame(false);
+    EXPECT_GT(gone.g, 240) << "a destroyed texture is not sampled (white under a white colour)";
+    TextureHandle other = r.CreateTexture(1, 1, green, false, false);  // may take the freed slot
+    const Pixel stale = frame(false);
+    EXPECT_GT(stale.r, 240) << "the old handle does not reach the new texture";
+    const Pixel again = frame(true);
+    EXPECT_EQ(again.r, stale.r);
+    EXPECT_EQ(again.g, stale.g);
+    r.BeginFrame(view);
+    r.SetUiQuads({});
+    r.EndFrame();
+    r.DestroyTexture(other);
 }
 
 TEST_F(GlRendererTest, TextAndScreenshotRoundTrip) {
