@@ -10,7 +10,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/GuidanceMarker.h"
 #include "game/core/GameEvent.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/Pool.h"
 #include "game/input/Billboard.h"

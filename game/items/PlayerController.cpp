@@ -10,10 +10,10 @@
 #include "engine/physics/CharacterBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/store/StoreSystem.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 #include "game/input/InputManager.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 #include "game/presentation/Vibration.h"
 
 SW_DEFINE_TYPE(PlayerController)

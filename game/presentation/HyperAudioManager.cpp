@@ -7,19 +7,11 @@
 #include "engine/store/StoreSystem.h"
 #include "game/presentation/Settings.h"
 
-SW_DEFINE_TYPE(HyperAudioEvent)
 SW_DEFINE_TYPE(HyperAudioManager)
 
 sw::Ref<HyperAudioManager> HyperAudioManager::instance;
 SW_STATIC_STATE(HyperAudioManager, &HyperAudioManager::ResetStatics,
                 [] { return std::string(HyperAudioManager::Instance() ? "instance set" : "instance none"); });
-
-void HyperAudioEvent::PlayClip() {
-    HyperAudioManager* m = HyperAudioManager::Instance();
-    if (!m) throw sw::GameError("audio event " + name() + " played before any audio manager exists");
-    if (!clip) throw sw::GameError("audio event " + name() + " has no clip");
-    m->PlayClip(clip.Get(), clipType, volume);
-}
 
 void HyperAudioManager::Awake() {
     if (instance && instance.Get() != this) {
@@ -27,10 +19,13 @@ void HyperAudioManager::Awake() {
         return;
     }
     instance = this;
+    HyperAudioEvent::Player = sw::Bind<&HyperAudioManager::PlayEvent>(this);
     world().DontDestroyOnLoad(gameObject());
     musicSource = gameObject().AddComponent<sw::AudioSource>();
     sfxSource = gameObject().AddComponent<sw::AudioSource>();
 }
+
+void HyperAudioManager::PlayEvent(const HyperAudioEvent& event) { PlayClip(event.clip.Get(), event.clipType, event.volume); }
 
 void HyperAudioManager::PlayClip(const sw::AudioClipAsset* targetClip, HyperAudioEvent::ClipType clipType,
                                  float volume) {

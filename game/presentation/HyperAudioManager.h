@@ -2,7 +2,7 @@
 // The one audio manager of the run: a music channel playing one clip at a time and an
 // effects channel playing overlapping one-shots. Survives scene loads.
 #include "engine/audio/AudioComponents.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 
 class HyperAudioManager : public sw::Behaviour {
     SW_TYPE(HyperAudioManager)
@@ -12,9 +12,14 @@ public:
     sw::Ref<sw::AudioSource> sfxSource;
 
     void PlayClip(const sw::AudioClipAsset* targetClip, HyperAudioEvent::ClipType clipType, float volume);
+    // What HyperAudioEvent::PlayClip calls once this manager is the run's.
+    void PlayEvent(const HyperAudioEvent& event);
     void Awake() override;
 
-    static void ResetStatics() { instance.Reset(); }
+    static void ResetStatics() {
+        instance.Reset();
+        HyperAudioEvent::Player = {};
+    }
     static void Describe(sw::Schema<HyperAudioManager>&) {}
 
 private:

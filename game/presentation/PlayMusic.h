@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 
 // Plays its events: the first at its first frame when isStart, either on request.
 class PlayMusic : public sw::Behaviour {

@@ -1,7 +1,7 @@
 #include "game/presentation/WorkerEffects.h"
 
 #include "engine/core/World.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 #include "game/presentation/ParticlePool.h"
 #include "game/presentation/SplashManager.h"
 #include "game/production/Agent.h"

@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/WorldText.h"
 #include "engine/store/StoreSystem.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 
 SW_DEFINE_TYPE(FactoryContainer)

@@ -11,7 +11,7 @@
 #include "game/input/CameraController.h"
 #include "game/input/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 #include "game/progression/LevelProgress_Circle.h"
 #include "game/spending/UpgradeArea.h"
 

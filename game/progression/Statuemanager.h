@@ -12,7 +12,7 @@
 #include "engine/time/Routine.h"
 #include "game/core/GameTypes.h"
 #include "game/core/LevelLoad.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 #include "game/presentation/LevelBanner.h"
 
 class Statuemanager : public sw::Behaviour {

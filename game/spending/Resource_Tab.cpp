@@ -4,7 +4,7 @@
 
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 
 SW_DEFINE_TYPE(Resource_Tab)
 

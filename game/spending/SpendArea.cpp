@@ -11,7 +11,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/Carrier.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 #include "game/spending/ISpendable.h"
 #include "game/spending/ResourcePanel.h"
 

@@ -10,7 +10,7 @@
 #include "engine/audio/RecordingMixer.h"
 #include "engine/core/World.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/items/Item.h"
 #include "game/items/PlayerController.h"
 #include "game/presentation/ParticlePool.h"

@@ -15,7 +15,7 @@
 #include "engine/platform/EngineTypes.h"
 #include "engine/store/SettingsStore.h"
 #include "game/GameSetup.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/items/PlayerController.h"
 
 inline std::string FreshDataDir(const char* name) {

@@ -28,7 +28,7 @@
 #include "game/GameSetup.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/items/PlayerController.h"
 #include "game/bots/Bot.h"
 #include "game/input/CameraController.h"

@@ -9,7 +9,7 @@
 #include "game/bots/AITask_GatherFood.h"
 #include "game/bots/AITask_GiveFood.h"
 #include "game/bots/Bot.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 #include "game/production/Agent.h"
 #include "game/production/Factory_gift2.h"

@@ -1,6 +1,6 @@
 // Pools, the item catalogue and item flights.
 #include "GameFixture.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/Pool.h"
 #include "game/items/Carrier.h"
 #include "game/items/Item.h"

@@ -20,7 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 #include "game/input/TouchIndicator.h"
 #include "game/input/TouchIndicatorManager.h"

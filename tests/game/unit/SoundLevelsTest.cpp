@@ -8,7 +8,7 @@
 #include "GameFixture.h"
 #include "engine/content/Content.h"
 #include "engine/platform/EngineTypes.h"
-#include "game/presentation/HyperAudioEvent.h"
+#include "game/core/HyperAudioEvent.h"
 
 namespace {
 

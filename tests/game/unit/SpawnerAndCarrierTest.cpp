@@ -6,7 +6,7 @@
 #include "game/items/ItemSpawner.h"
 #include "game/items/StartResource.h"
 #include "game/items/PlayerController.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderAssets.h"
 

@@ -15,7 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/store/StableIdentifier.h"
 #include "engine/ui/Text.h"
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
 #include "game/items/Carrier.h"

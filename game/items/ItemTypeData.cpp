@@ -1,4 +1,4 @@
-#include "game/core/ItemTypeData.h"
+#include "game/items/ItemTypeData.h"
 
 #include "game/items/Item.h"
 
