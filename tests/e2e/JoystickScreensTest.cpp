@@ -71,9 +71,11 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
     const glm::vec2 inside = down + glm::vec2(0.06f, -0.04f) * shorter;
     const glm::vec2 beyond = down + glm::vec2(-0.25f, -0.3f) * shorter;
     Sample near, far;
+    // The finger comes down once the level's opening banner has gone, so the pictures show the knob.
+    constexpr long kTouch = 200;
     float ringPixels = 0.0f, padFollowRange = 0.0f;
 
-    sw::EngineOptions o = Offscreen(data_.string(), 95);
+    sw::EngineOptions o = Offscreen(data_.string(), kTouch + 85);
     o.windowWidth = screen.openW ? screen.openW : screen.w;
     o.windowHeight = screen.openH ? screen.openH : screen.h;
     {
@@ -95,7 +97,7 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
         auto* input = w.Service<sw::InputState>();
         const long f = long(w.clock().frameCount);
         if (f == 5 && screen.openW) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), screen.w, screen.h);
-        if (f == 10) {
+        if (f == kTouch) {
             EXPECT_EQ(glm::ivec2(input->ScreenWidth(), input->ScreenHeight()), glm::ivec2(screen.w, screen.h));
             JoyPad* pad = InputManager::Instance ? InputManager::Instance->Pad.Get() : nullptr;
             ASSERT_NE(pad, nullptr);
@@ -103,11 +105,11 @@ TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {
             ringPixels = c[2].x - c[0].x;
             input->InjectTouch(1, sw::TouchPhase::Began, down);
         }
-        if (f > 10 && f < 40) input->InjectTouch(1, sw::TouchPhase::Moved, inside);
-        if (f == 40) sample(w, inside, near);
-        if (f > 40 && f < 90) input->InjectTouch(1, sw::TouchPhase::Moved, beyond);
-        if (f == 90) sample(w, beyond, far);
-        if (f == 91) input->InjectTouch(1, sw::TouchPhase::Ended, beyond);
+        if (f > kTouch && f < kTouch + 30) input->InjectTouch(1, sw::TouchPhase::Moved, inside);
+        if (f == kTouch + 30) sample(w, inside, near);
+        if (f > kTouch + 30 && f < kTouch + 80) input->InjectTouch(1, sw::TouchPhase::Moved, beyond);
+        if (f == kTouch + 80) sample(w, beyond, far);
+        if (f == kTouch + 81) input->InjectTouch(1, sw::TouchPhase::Ended, beyond);
     };
     EXPECT_EQ(engine_->Run(), 0);
     ASSERT_TRUE(near.taken && far.taken);
