@@ -233,10 +233,11 @@ TEST_F(EveryCommit, EveryCommittedStateComesBackWholeAndPlaysOn) {
         }
         bool heldInPlace = false;
         const int completed = Play(data, 2500, [](int done) { return done >= 1; }, {}, &heldInPlace);
-        // Known and not a fault of the save: from a few states of level 3 the character
-        // walks into a spot by the wrapping factory that it cannot leave, and autoplay
-        // waits there; the restored state itself offers the sleigh's hand-over (a fresh
-        // goal choice finds it). Counted and printed, not failed.
+        // Seen from about a quarter of the copies, cause not found yet: autoplay ends up
+        // with the character standing on one spot for good (once beside the wrapping
+        // factory with a full pile, giving the sleigh up again and again), though the
+        // restored state offers the sleigh's hand-over to a fresh goal choice. Counted
+        // and printed, not failed; every other copy must complete its level.
         trappedCopies += completed == 0 && heldInPlace;
         EXPECT_TRUE(completed >= 1 || heldInPlace) << "the level never completes";
         for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
