@@ -26,6 +26,7 @@
 #include "game/presentation/ExpandController.h"
 #include "game/presentation/HyperAudioManager.h"
 #include "game/presentation/ItemIcons.h"
+#include "game/presentation/LabelSpacer.h"
 #include "game/presentation/LevelBanner.h"
 #include "game/presentation/PlayMusic.h"
 #include "game/presentation/ShelfEffects.h"
@@ -145,6 +146,7 @@ void RegisterGameTypes() {
     r.Ensure<SplashSolo>();
     r.Ensure<LevelBanner>();
     r.Ensure<SpendEffects>();
+    r.Ensure<LabelSpacer>();
     r.Ensure<WorkerEffects>();
     r.Ensure<ShelfEffects>();
     RegisterItemIcons();

@@ -1,5 +1,8 @@
 #include "engine/render/WorldText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
@@ -14,6 +17,18 @@ void WorldText::OnEnable() {
 
 void WorldText::OnDisable() {
     if (RenderSystem* rs = world().Service<RenderSystem>()) rs->worldTexts.Remove(*this);
+}
+
+glm::vec2 WorldText::HalfExtent() const {
+    if (laidText_ == text && !glyphs_.empty()) {
+        glm::vec2 half{0.0f};
+        for (const GlyphQuad& g : glyphs_)
+            half = glm::max(half, glm::vec2(std::max(std::abs(g.x0), std::abs(g.x1)), std::max(std::abs(g.y0), std::abs(g.y1))));
+        return half;
+    }
+    // DejaVu Sans capitals are about 0.7 em wide and 0.75 em tall.
+    const float scaled = size * transform().lossyScale().y;
+    return {0.35f * scaled * static_cast<float>(text.size()), 0.4f * scaled};
 }
 
 void WorldText::Submit(Renderer& renderer) {

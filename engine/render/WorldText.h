@@ -24,6 +24,9 @@ public:
     bool billboard = true;
 
     void SetText(std::string t) { text = std::move(t); }
+    // Half the width and half the height of the text as drawn, in world units, around its
+    // position; before it is first drawn (or with no renderer) an estimate from its length.
+    glm::vec2 HalfExtent() const;
 
     void OnEnable() override;
     void OnDisable() override;

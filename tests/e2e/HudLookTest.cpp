@@ -19,6 +19,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/GameSetup.h"
 #include "game/core/LevelLoad.h"
+#include "engine/render/WorldText.h"
+#include "game/presentation/LabelSpacer.h"
 #include "game/progression/Sleigh.h"
 #include "game/progression/LevelProgress_Circle.h"
 #include "game/spending/UpgradeArea.h"
@@ -50,8 +52,12 @@ protected:
         ResetGameStatics();
         fs::remove_all(data_);
     }
-    bool Run(long frames, std::function<void(sw::World&, long)> script) {
+    bool Run(long frames, std::function<void(sw::World&, long)> script, bool autoplay = false) {
         sw::EngineOptions o = Offscreen(data_.string(), frames);
+        if (autoplay) {
+            o.autoplay = true;
+            o.speed = 8;
+        }
         o.windowWidth = GetParam().w;
         o.windowHeight = GetParam().h;
         {
@@ -60,7 +66,11 @@ protected:
             ConfigureGame(*engine_);
             if (!engine_->Init()) return false;
         }
-        engine_->beforeFrame = [script](sw::World& w) { script(w, long(w.clock().frameCount)); };
+        // After the game's own hook (which runs autoplay).
+        engine_->beforeFrame = [script, game = engine_->beforeFrame](sw::World& w) {
+            if (game) game(w);
+            script(w, long(w.clock().frameCount));
+        };
         EXPECT_EQ(engine_->Run(), 0);
         return true;
     }
@@ -133,6 +143,48 @@ TEST_P(HudLook, TheRingFillsWithTheShareOfTheSleighPaid) {
     }
     EXPECT_GT(checked, 70);
     EXPECT_EQ(wrong, 0) << "of " << checked << " points around the ring, for a paid share of " << share;
+}
+
+// Autoplay builds the yard up; every so often the names shown over it (their glyphs'
+// rectangles on screen) lie clear of each other and of the HUD's panels.
+TEST_P(HudLook, NamesOverTheYardNeverLieOverEachOtherOrTheHud) {
+    const int W = GetParam().w, H = GetParam().h;
+    std::vector<std::string> clashes;
+    int looks = 0, shownMost = 0;
+    const bool ran = Run(
+        1500,
+        [&](sw::World& w, long f) {
+            if (f < 30 || f % 75 != 0) return;
+            ++looks;
+            std::vector<std::pair<std::string, LabelSpacer::Box>> shown;
+            std::vector<sw::WorldText*> labels;
+            w.FindObjectsOfType(labels);
+            for (sw::WorldText* t : labels) {
+                LabelSpacer::Box b;
+                if (t->enabled() && t->color.a > 0.0f && LabelSpacer::ScreenBox(*t, w, W, H, b)) shown.push_back({t->text, b});
+            }
+            shownMost = std::max(shownMost, int(shown.size()));
+            std::vector<std::pair<std::string, LabelSpacer::Box>> hud;
+            for (const char* path : {"UI/Settings", "LevelProgress/Plate"})
+                hud.push_back({path, LabelSpacer::ScreenBox(*w.Find(path)->GetComponent<sw::RectTransform>(), H)});
+            for (sw::Transform* tab : w.Find("UI/Inventory")->transform().children())
+                if (tab->gameObject().activeInHierarchy())
+                    hud.push_back({"inventory tab", LabelSpacer::ScreenBox(*tab->gameObject().GetComponent<sw::RectTransform>(), H)});
+            for (size_t i = 0; i < shown.size(); ++i) {
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    if (LabelSpacer::Overlap(shown[i].second, shown[j].second, 0.0f))
+                        clashes.push_back("frame " + std::to_string(f) + ": " + shown[i].first + " over " + shown[j].first);
+                for (const auto& [name, box] : hud)
+                    if (LabelSpacer::Overlap(shown[i].second, box, 0.0f))
+                        clashes.push_back("frame " + std::to_string(f) + ": " + shown[i].first + " over " + name);
+            }
+            if (f == 1500 - 75) Take(w, "labels");
+        },
+        true);
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    EXPECT_GT(looks, 15);
+    EXPECT_GE(shownMost, 2) << "names are shown at all";
+    EXPECT_TRUE(clashes.empty()) << ::testing::PrintToString(clashes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::Values(Size{540, 960}, Size{1280, 720}),
