@@ -14,7 +14,7 @@
 #include "game/core/LevelLoad.h"
 #include "game/input/InputManager.h"
 #include "game/core/HyperAudioEvent.h"
-#include "game/presentation/Vibration.h"
+#include "game/core/Vibration.h"
 
 SW_DEFINE_TYPE(PlayerController)
 

@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/store/StoreSystem.h"
-#include "game/presentation/Settings.h"
+#include "game/core/Settings.h"
 
 SW_DEFINE_TYPE(HyperAudioManager)
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sound-effects switch of the settings menu.
 #include "game/presentation/SettingSwitch.h"
-#include "game/presentation/Settings.h"
+#include "game/core/Settings.h"
 #include "engine/ui/SpriteAsset.h"
 
 namespace SharedUI {

@@ -8,7 +8,7 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
-#include "game/input/CameraFocusManager.h"
+#include "game/camera/CameraFocusManager.h"
 #include "game/production/AgentBase.h"
 #include "game/spending/UpgradeArea.h"
 

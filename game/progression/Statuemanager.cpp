@@ -7,7 +7,7 @@
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
-#include "game/input/CameraController.h"
+#include "game/camera/CameraController.h"
 #include "game/presentation/LevelBanner.h"
 #include "game/progression/Sleigh.h"
 

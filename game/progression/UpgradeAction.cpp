@@ -4,7 +4,7 @@
 #include "game/bots/Bot.h"
 #include "game/production/AgentBase.h"
 #include "game/production/GreenHouse.h"
-#include "game/input/CameraFocusManager.h"
+#include "game/camera/CameraFocusManager.h"
 #include "game/items/PlayerController.h"
 #include "game/spending/BuildArea.h"
 #include "game/spending/BuildingTag.h"

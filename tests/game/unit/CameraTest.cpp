@@ -1,7 +1,7 @@
 // The camera rig's damped follow and the billboards that face the camera.
 #include "GameFixture.h"
-#include "game/input/Billboard.h"
-#include "game/input/CameraController.h"
+#include "game/camera/Billboard.h"
+#include "game/camera/CameraController.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "game/presentation/SFXSettingBtn.h"
 #include "game/presentation/SplashManager.h"
 #include "game/presentation/SplashSolo.h"
-#include "game/presentation/Vibration.h"
+#include "game/core/Vibration.h"
 #include "game/presentation/VibrationSettingBtn.h"
 #include "game/spending/Resource_Tab.h"
 

@@ -1,4 +1,4 @@
-#include "game/input/CameraFocusManager.h"
+#include "game/camera/CameraFocusManager.h"
 
 #include "engine/core/StaticState.h"
 
@@ -8,7 +8,7 @@
 #include "engine/store/StoreSystem.h"
 #include "game/core/LevelLoad.h"
 #include "game/core/PrefsCodec.h"
-#include "game/input/CameraController.h"
+#include "game/camera/CameraController.h"
 #include "game/items/PlayerController.h"
 #include "game/spending/BuildingTag.h"
 

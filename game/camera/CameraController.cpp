@@ -1,4 +1,4 @@
-#include "game/input/CameraController.h"
+#include "game/camera/CameraController.h"
 
 #include "engine/core/StaticState.h"
 

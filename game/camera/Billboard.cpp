@@ -1,8 +1,8 @@
-#include "game/input/Billboard.h"
+#include "game/camera/Billboard.h"
 
 #include "engine/core/TypeRegistry.h"
 #include "game/core/GameTypes.h"
-#include "game/input/CameraController.h"
+#include "game/camera/CameraController.h"
 
 SW_DEFINE_TYPE(Billboard)
 

@@ -1,4 +1,4 @@
-#include "game/presentation/Settings.h"
+#include "game/core/Settings.h"
 
 #include "game/core/PrefsCodec.h"
 

@@ -1,9 +1,9 @@
-#include "game/presentation/Vibration.h"
+#include "game/core/Vibration.h"
 
 #include "engine/core/World.h"
 #include "engine/input/Vibrator.h"
 #include "engine/store/StoreSystem.h"
-#include "game/presentation/Settings.h"
+#include "game/core/Settings.h"
 
 namespace SharedUI {
 
