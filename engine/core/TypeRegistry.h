@@ -4,6 +4,7 @@
 // to read themselves from JSON and how to copy themselves when a template is cloned.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -32,12 +33,21 @@ struct GameError : std::runtime_error {
 };
 
 // Maps ids of a template's objects and components to those of its copy.
+// Each object of a cloned tree and its copy: filled while the tree is copied, then sorted
+// once (Seal) so that every reference a field holds is looked up by halving. Kept in one
+// array that a clone reuses, so copying a tree allocates nothing for the map once warm.
 struct CloneMap {
-    std::unordered_map<uint64_t, ObjectId> map;
+    std::vector<std::pair<uint64_t, ObjectId>> entries;
     static uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+    void Add(ObjectId from, ObjectId to) { entries.emplace_back(Key(from), to); }
+    void Seal() {
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     ObjectId Map(ObjectId id) const {
-        auto it = map.find(Key(id));
-        return it == map.end() ? id : it->second;
+        const uint64_t k = Key(id);
+        auto it = std::lower_bound(entries.begin(), entries.end(), k,
+                                   [](const std::pair<uint64_t, ObjectId>& e, uint64_t key) { return e.first < key; });
+        return it != entries.end() && it->first == k ? it->second : id;
     }
 };
 

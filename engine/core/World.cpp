@@ -10,6 +10,13 @@
 
 namespace sw {
 
+// What a clone works in, reused from one clone to the next.
+struct World::CloneScratch {
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::vector<const FieldInfo*> fields;
+};
+
 World::World() : routines_(&clock_.time) {
     routines_.SetErrorHandler([](ObjectId owner, std::exception_ptr e) {
         auto* c = dynamic_cast<Component*>(Object::Resolve(owner));
@@ -117,14 +124,14 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, bool asTe
     dt.localRotation_ = st.localRotation_;
     dt.localScale_ = st.localScale_;
     dt.MarkDirty();
-    map.map[CloneMap::Key(src.Id())] = go->Id();
-    map.map[CloneMap::Key(st.Id())] = dt.Id();
+    map.Add(src.Id(), go->Id());
+    map.Add(st.Id(), dt.Id());
     for (const auto& c : src.components_) {
         if (c.get() == src.transform_) continue;
         const TypeInfo* type = c->GetTypeInfo();
         if (!type || !type->addTo) throw GameError("cannot clone component " + c->Label() + ": its type cannot be made");
         Component* copy = type->addTo(*go);
-        map.map[CloneMap::Key(c->Id())] = copy->Id();
+        map.Add(c->Id(), copy->Id());
         pairs.emplace_back(c.get(), copy);
     }
     for (Transform* child : st.children()) CloneTree(child->gameObject(), &dt, asTemplate, map, pairs);
@@ -132,10 +139,22 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, bool asTe
 }
 
 GameObject* World::CloneForBuild(const GameObject& original, Transform* parent, bool asTemplate) {
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
+    // A clone made while another is being made (a field's copy that clones) works in its own.
+    std::unique_ptr<CloneScratch> own;
+    if (!cloneScratch_) cloneScratch_ = std::make_unique<CloneScratch>();
+    CloneScratch& scratch = cloning_ ? *(own = std::make_unique<CloneScratch>()) : *cloneScratch_;
+    struct Depth {
+        int& n;
+        explicit Depth(int& d) : n(d) { ++n; }
+        ~Depth() { --n; }
+    } depth(cloning_);
+    CloneMap& map = scratch.map;
+    auto& pairs = scratch.pairs;
+    std::vector<const FieldInfo*>& fields = scratch.fields;
+    map.entries.clear();
+    pairs.clear();
     GameObject* root = CloneTree(original, parent, asTemplate, map, pairs);
-    std::vector<const FieldInfo*> fields;
+    map.Seal();
     for (auto& [from, to] : pairs) {
         fields.clear();
         from->GetTypeInfo()->AllFields(fields);

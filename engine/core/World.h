@@ -296,6 +296,9 @@ private:
     SceneInfo* SceneByHandle(int handle);
     GameObject* CloneTree(const GameObject& src, Transform* parent, bool asTemplate, CloneMap& map,
                           std::vector<std::pair<const Component*, Component*>>& pairs);
+    struct CloneScratch;
+    std::unique_ptr<CloneScratch> cloneScratch_;
+    int cloning_ = 0;  // clones under way (one inside another works apart)
 
     Clock clock_;
     RoutineScheduler routines_;
