@@ -107,6 +107,26 @@ TEST_F(PoweredFactory, AFullGridStopsTheMachineWithTheWarningUntilAPick) {
     EXPECT_TRUE(warning->activeSelf());
 }
 
+// Both sides of the build scene, after the purchase and again after an upgrade (which
+// tells the factory JustUnlocked as a purchase does): the factory's look is hidden while
+// the 2.1 s scene plays and comes back once it is over.
+TEST_F(PoweredFactory, TheLookComesBackAfterTheBuildSceneOfAPurchaseAndOfAnUpgrade) {
+    sw::GameObject* look = world->BeginBuildObject("Graphics", &factory->transform(), false);
+    world->FinishBuild(*look);
+    factory->Graphics = look;
+    for (const char* after : {"the purchase", "an upgrade"}) {
+        factory->JustUnlocked();
+        EXPECT_TRUE(factory->gameObject().activeSelf()) << after;
+        EXPECT_FALSE(look->activeSelf()) << "hidden while the scene of " << after << " plays";
+        Frames(120);  // 2.0 s
+        EXPECT_FALSE(look->activeSelf()) << "the scene of " << after << " lasts 2.1 s";
+        Frames(12);  // 2.2 s
+        EXPECT_TRUE(look->activeSelf()) << "the look is back after the scene of " << after;
+        Frames(60);
+        EXPECT_TRUE(look->activeSelf()) << after;
+    }
+}
+
 TEST_F(PoweredFactory, EachLevelOpensOneMorePowerSourceArea) {
     factory->Unlock(true);
     EXPECT_TRUE(sources[0]->gameObject().activeSelf());

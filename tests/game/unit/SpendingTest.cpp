@@ -372,6 +372,8 @@ TEST_F(Spending, BuiltAreaRestoresItsBuildingAndOpensItsChainAtLoad) {
     EXPECT_EQ(TabTexts(next), (std::vector<std::string>{"7", "2"}));
 }
 
+// Both sides: the linked area stays hidden while the area before it is unpaid (a fresh
+// game, and one half paid before a restart), and shows once that one is paid.
 TEST_F(Spending, CompletingABuildAreaShowsItsLinkedArea) {
     BuildArea* next = MakeArea<BuildArea>(kOtherId, MakeRecorder("Second"), false, "Next");
     next->RequiredItems = {{ItemType::Gift1, 1}};
@@ -380,6 +382,10 @@ TEST_F(Spending, CompletingABuildAreaShowsItsLinkedArea) {
     a->RequiredItems = {{ItemType::Gift1, 1}};
     a->LinkedArea = next;
     Finish(a);
+    EXPECT_FALSE(next->gameObject().activeSelf()) << "the area before it is not built yet";
+    a->gameObject().SetActive(false);  // the level reloads: the area enables again, still unpaid
+    a->gameObject().SetActive(true);
+    EXPECT_FALSE(next->gameObject().activeSelf()) << "an unpaid area opens nothing when it enables again";
     Give(ItemType::Gift1, 1);
     Enter(a);
     carrier->TouchCallback.Invoke(false);
