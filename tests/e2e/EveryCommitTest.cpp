@@ -13,12 +13,12 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +55,22 @@ bool HoldsItems(const std::string& key) {
 }
 // What the first frames of any start rewrite on their own: which statue names and which
 // buildings the camera has shown (permanent lists that only grow).
+// A built flag's key: an object identifier (8-4-4-4-12 lowercase hex), then digits.
+bool IsFlagKey(const std::string& key) {
+    static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+    size_t at = 0;
+    for (size_t g = 0; g < 5; ++g) {
+        if (g > 0 && (at >= key.size() || key[at++] != '-')) return false;
+        for (int i = 0; i < kGroups[g]; ++i, ++at)
+            if (at >= key.size() || !std::isxdigit(static_cast<unsigned char>(key[at])) ||
+                std::isupper(static_cast<unsigned char>(key[at])))
+                return false;
+    }
+    for (; at < key.size(); ++at)
+        if (!std::isdigit(static_cast<unsigned char>(key[at]))) return false;
+    return true;
+}
+
 bool Presentational(const std::string& key) { return key == "ShowedCities" || key == "FocuesBuildings"; }
 
 using Rows = std::map<std::string, std::string>;  // key -> "type:value"
@@ -191,7 +207,6 @@ TEST_F(EveryCommit, EveryCommittedStateComesBackWholeAndPlaysOn) {
 
     // 2. Which copies to check: purchases (a built flag appears) of levels 0 and 1, and
     // copies spread over the whole game.
-    const std::regex flag("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}[0-9]*");
     std::vector<Rows> rows;
     for (const fs::path& c : copies) rows.push_back(ReadRows(c));
     std::set<size_t> chosen;
@@ -199,7 +214,7 @@ TEST_F(EveryCommit, EveryCommittedStateComesBackWholeAndPlaysOn) {
     for (size_t i = 1; i < rows.size(); ++i) {
         bool bought = false;
         for (const auto& [key, value] : rows[i])
-            bought = bought || (value == "0:1" && !rows[i - 1].count(key) && std::regex_match(key, flag));
+            bought = bought || (value == "0:1" && !rows[i - 1].count(key) && IsFlagKey(key));
         purchases += bought;
         const auto level = rows[i].find("Level_");
         const bool early = level == rows[i].end() || level->second == "0:0" || level->second == "0:1";
