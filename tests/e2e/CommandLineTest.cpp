@@ -64,7 +64,16 @@ TEST(Sound, NoSoundCardGivesOneWarningAndNoLinesOfTheSoundLibrary) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "alsa", 1);
     setenv("AUDIODEV", "sleighworks-no-such-card", 1);  // no device by that name, sound card or not
+    // The sound library keeps what a failed open allocated until the process ends, which
+    // the leak checker of the sanitizer builds would report; the window tests say the same.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanBefore = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
     const int status = RunProgram("--frames 2 --window 64x96 --data-dir " + (dir / "data").string(), dir / "out.txt");
+    if (asan)
+        setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     unsetenv("AUDIODEV");
     unsetenv("SDL_AUDIODRIVER");
     std::ifstream in(dir / "out.txt");
