@@ -30,7 +30,9 @@ void Agent::ResetStatics() {
 }
 
 Agent* Agent::Create(sw::Transform* Parent, Vec3 Position, Quat Rotation) const {
-    return Get<Agent>(Parent, Position, Rotation, true);
+    Agent* a = Get<Agent>(Parent, Position, Rotation, true);
+    a->Feedable = true;
+    return a;
 }
 
 void Agent::ObjectInitiated() {
@@ -104,7 +106,7 @@ void Agent::Update() {
 }
 
 void Agent::OnTriggerEnter(sw::Collider& other) {
-    if (!other.gameObject().CompareTag("Carrier")) return;
+    if (!Feedable || !other.gameObject().CompareTag("Carrier")) return;
     Carrier* carrier = other.gameObject().GetComponentInParent<Carrier>();
     if (!carrier) return;
     carrier->TouchCallback += sw::Bind(this, &Agent::StartDepletion);
@@ -156,6 +158,7 @@ void Agent::StartDepletion(bool IsMoving) {
 }
 
 void Agent::ForceFood(Carrier* TargetBot) {
+    if (!Feedable) return;
     const int32_t count = TargetBot ? TargetBot->ItemCount(FoodType) : 0;
     StartRoutine(DepleteItems(TargetBot, count, &Agent::LeaveQueueMark));
 }

@@ -30,6 +30,9 @@ public:
     sw::Callback<bool> OnTired;  // assigned by the power source, replacing the earlier one
     sw::Ref<sw::GameObject> TiredIcon;
     sw::Callback<> OnFed;  // raised as a food item has been eaten
+    // Whether it takes food. Workers do; the researcher, made from the same template, never
+    // works and so is never fed: it neither takes food nor asks bots for it.
+    bool Feedable = true;
     float CurrentEnergy = 0.0f;
     bool IsWorking = false;
     float FetchRate = 0.2f;

@@ -51,7 +51,27 @@ void Factory_gift1::SetMachineSpeed(float speed) {
     if (sw::Animator* a = Anim.Get()) a->SetSpeed(speed);
 }
 
+void Factory_gift1::Awake() {
+    Factory::Awake();
+    MoveSiteBeside();
+}
+
+// The placeholder shows while the factory is locked, when the factory's own object is
+// switched off: authored below it, it is moved beside it, where it stays in view. Done
+// before the first lock too, which may come before the factory's creation.
+void Factory_gift1::MoveSiteBeside() {
+    if (sw::Animator* d = DestructFactory.Get()) {
+        sw::Transform& site = d->transform();
+        for (const sw::Transform* t = site.parent(); t; t = t->parent())
+            if (t == &transform()) {
+                site.SetParent(transform().parent(), true);
+                break;
+            }
+    }
+}
+
 void Factory_gift1::Unlock(bool Active) {
+    MoveSiteBeside();
     gameObject().SetActive(Active);
     SetShown(Graphics, Active);
     if (sw::Animator* d = DestructFactory.Get()) d->gameObject().SetActive(!Active);

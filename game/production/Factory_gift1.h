@@ -39,6 +39,7 @@ public:
     bool DropedTrigger = false;
     sw::RoutineHandle CurrentDrop;
 
+    void Awake() override;
     void Unlock(bool Active) override;
     void JustUnlocked() override;
     void SetLevel(int32_t Level) override;
@@ -58,6 +59,7 @@ public:
     static void Describe(sw::Schema<Factory_gift1>& s);
 
 private:
+    void MoveSiteBeside();
     sw::Routine DropBox(sw::Ref<Item> targetItem);
     void SetMachineSpeed(float speed);
     void StopWhenFull();

@@ -80,6 +80,7 @@ void ResearchStation::ActivateStation(bool New) {
         AgentBase* base = AgentBase::Instance.Get();
         if (!base) throw sw::GameError(Label() + ": there is no agent base for the researcher to set out from");
         Agent* agent = prefab->Create(&base->transform(), Vec3(0.0f), AgentRotation());
+        agent->Feedable = false;  // the researcher studies; it is not fed
         if (sw::NavAgent* nav = agent->NavAgent.Get()) nav->Warp(base->transform().position());
         const Vec3 stand = AgentStandPoint ? AgentStandPoint->position() : transform().position();
         agent->Goto(stand, sw::Bind(this, &ResearchStation::InitiateStation));
@@ -96,7 +97,7 @@ void ResearchStation::Start() {
     InitiateStation();
     if (Agent* prefab = Agent_prefab.Get()) {
         sw::Transform* stand = AgentStandPoint ? AgentStandPoint.Get() : &transform();
-        prefab->Create(stand, Vec3(0.0f), AgentRotation());
+        prefab->Create(stand, Vec3(0.0f), AgentRotation())->Feedable = false;
     }
 }
 

@@ -3,6 +3,7 @@
 // the fed factory wraps what the player brings to its container; counts survive a restart.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "engine/core/Log.h"
@@ -12,6 +13,7 @@
 #include "game/bots/Bot.h"
 #include "game/items/PlayerController.h"
 #include "game/production/Agent.h"
+#include "game/production/Factory_gift1.h"
 #include "game/production/Factory_gift2.h"
 #include "game/production/GreenHouse.h"
 #include "game/production/PowerSource.h"
@@ -279,6 +281,51 @@ TEST_F(Yard, AnUpgradeGrantedBeforeTheWrappingFactoryStandsOpensItsAreaOnceItIsB
         [&](sw::World& w) { expectOffered(w, "in the session that bought it"); });
     Run(
         3, [](sw::World&, long) {}, [&](sw::World& w) { expectOffered(w, "after a restart"); });
+}
+
+// The locked gift factory shows its placeholder where it will stand; and the researcher,
+// made from the workers' template, is never fed: food stays on a pile standing beside it
+// and it never asks the bots for any.
+TEST_F(Yard, TheLockedFactoryShowsItsSiteAndTheResearcherTakesNoFood) {
+    data = FreshDataDir("site-researcher");
+    bool siteShown = false;
+    Run(
+        10, [&](sw::World& w, long f) {
+            if (f != 5) return;
+            std::vector<Factory_gift1*> factories;
+            w.FindObjectsOfType(factories, true);
+            ASSERT_EQ(factories.size(), 1u);
+            Factory_gift1* factory = factories[0];
+            EXPECT_FALSE(factory->gameObject().activeInHierarchy());
+            siteShown = factory->DestructFactory && factory->DestructFactory->gameObject().activeInHierarchy();
+        },
+        [](sw::World&) {});
+    EXPECT_TRUE(siteShown) << "the placeholder shows while the factory is locked";
+
+    std::filesystem::remove_all(data);
+    SeedBuiltSource(1, 0);
+    Agent* researcher = nullptr;
+    Run(
+        300,
+        [&](sw::World& w, long f) {
+            if (f == 5) {
+                std::vector<Agent*> agents;
+                w.FindObjectsOfType(agents);
+                for (Agent* a : agents)
+                    if (!a->Feedable) researcher = a;
+                ASSERT_NE(researcher, nullptr) << "the station's researcher stands at it";
+                Load(ItemType::Food, 3);
+            }
+            if (researcher && f == 60) StandAt(researcher->transform().position() + Vec3(1.0f, 0, 1.0f));
+            if (researcher && f > 60 && f % 30 == 0) PlayerController::Instance->TouchCallback.Invoke(false);
+        },
+        [&](sw::World&) {
+            ASSERT_NE(researcher, nullptr);
+            EXPECT_EQ(researcher->CurrentEnergy, 0.0f);
+            EXPECT_FALSE(researcher->IsWorking);
+            EXPECT_FALSE(researcher->IsInQueue());
+            EXPECT_EQ(PlayerController::Instance->ItemCount(ItemType::Food), 3);
+        });
 }
 
 }  // namespace
