@@ -141,6 +141,11 @@ void TypeInfo::AllFields(std::vector<const FieldInfo*>& out) const {
     for (auto& f : ownFields) out.push_back(f.get());
 }
 
+void TypeInfo::CopyFields(const void* from, void* to, const CloneMap& m) const {
+    if (base) base->CopyFields(from, to, m);
+    for (auto& f : ownFields) f->Copy(from, to, m);
+}
+
 const FieldInfo* TypeInfo::FindField(std::string_view n) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (auto& f : t->ownFields)

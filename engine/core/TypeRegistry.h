@@ -142,6 +142,9 @@ public:
 
     // Every field including those of base types, base first.
     void AllFields(std::vector<const FieldInfo*>& out) const;
+    // Copies every field of the type and its bases, as AllFields lists them, from one
+    // object to another (references remapped by `m`), without listing them anywhere.
+    void CopyFields(const void* from, void* to, const CloneMap& m) const;
     const FieldInfo* FindField(std::string_view n) const;
     const Operation* FindOperation(std::string_view n) const;
     bool IsA(const TypeInfo& other) const;
@@ -667,9 +670,7 @@ void FieldTraits<T>::Check(const T& v, ReadContext& ctx) {
 template <DescribedRecord T>
 void FieldTraits<T>::Copy(const T& a, T& b, const CloneMap& m) {
     if constexpr (std::is_copy_assignable_v<T>) b = a;  // what custom readers wrote; references remapped below
-    std::vector<const FieldInfo*> fields;
-    RecordSchemaHolder<T>::Get().AllFields(fields);
-    for (const FieldInfo* f : fields) f->Copy(&a, &b, m);
+    RecordSchemaHolder<T>::Get().CopyFields(&a, &b, m);
 }
 
 template <class T>

@@ -14,7 +14,6 @@ namespace sw {
 struct World::CloneScratch {
     CloneMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    std::vector<const FieldInfo*> fields;
 };
 
 World::World() : routines_(&clock_.time) {
@@ -150,15 +149,12 @@ GameObject* World::CloneForBuild(const GameObject& original, Transform* parent, 
     } depth(cloning_);
     CloneMap& map = scratch.map;
     auto& pairs = scratch.pairs;
-    std::vector<const FieldInfo*>& fields = scratch.fields;
     map.entries.clear();
     pairs.clear();
     GameObject* root = CloneTree(original, parent, asTemplate, map, pairs);
     map.Seal();
     for (auto& [from, to] : pairs) {
-        fields.clear();
-        from->GetTypeInfo()->AllFields(fields);
-        for (const FieldInfo* f : fields) f->Copy(from, to, map);
+        from->GetTypeInfo()->CopyFields(from, to, map);
         auto* fb = dynamic_cast<const Behaviour*>(from);
         if (auto* tb = dynamic_cast<Behaviour*>(to); fb && tb) tb->enabled_ = fb->enabled_;
     }
