@@ -264,7 +264,7 @@ void BM_Level7WindowAgainstEmptyWindow(benchmark::State& state) {
     }
     Display display;
     if (!display.Start()) {
-        state.SkipWithError("no X display and no Xvfb to start");
+        state.SkipWithError("no X display to open a GL context on (DISPLAY unset and no Xvfb to start)");
         return;
     }
     unsetenv("SDL_VIDEODRIVER");
@@ -280,7 +280,7 @@ void BM_Level7WindowAgainstEmptyWindow(benchmark::State& state) {
     for (auto _ : state) {
         if (!RunChild("empty", warm, measure, "", empty) || !RunChild("yard", warm, measure, fresh(), yard)) {
             fs::remove_all(copy);
-            state.SkipWithError("a window did not report (no GLES 3 context on the display?)");
+            state.SkipWithError("a window did not report (no GL context on the display?)");
             return;
         }
         state.SetIterationTime(yard.seconds);
