@@ -13,8 +13,13 @@
 
 namespace sw {
 
-// The lists of moved Transforms the world keeps, one per service that mirrors poses.
-enum class MoveList : uint8_t { Physics, Render, Count };
+// One of the lists of moved Transforms the world keeps, each for a service that mirrors
+// poses: the service subscribes once (World::SubscribeMoves) and watches the Transforms
+// it mirrors with the list it got, so core names none of its consumers.
+struct MoveList {
+    uint8_t index = 0;
+    static constexpr size_t kMax = 8;  // one bit each in a Transform
+};
 
 class Transform : public Component {
     SW_TYPE(Transform)
@@ -86,9 +91,9 @@ public:
     // last computed lists it in the world's moved transforms of `list`
     // (World::TakeMoved), so a service that mirrors poses visits only what moved. The
     // service reads the pose of what it takes, which rearms the watch.
-    void WatchMoves(MoveList list) { watched_ |= uint8_t(1u << size_t(list)); }
+    void WatchMoves(MoveList list) { watched_ |= uint8_t(1u << list.index); }
     // Moves are no longer listed in `list` (the service has nothing left to mirror here).
-    void UnwatchMoves(MoveList list) { watched_ &= uint8_t(~(1u << size_t(list))); }
+    void UnwatchMoves(MoveList list) { watched_ &= uint8_t(~(1u << list.index)); }
 
     // UI layout. A rect component joins its Transform to the layout: from then on its
     // moves, and changes of the tree around it (parents, siblings, components), rise the

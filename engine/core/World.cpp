@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -658,7 +659,7 @@ void World::NotifyQuit() {
 }
 
 void World::NoteMoved(Transform& t) {
-    for (size_t list = 0; list < size_t(MoveList::Count); ++list) {
+    for (size_t list = 0; list < moveLists_; ++list) {
         const uint8_t bit = uint8_t(1u << list);
         if (!(t.watched_ & bit) || (t.listed_ & bit)) continue;
         t.listed_ |= bit;
@@ -684,10 +685,15 @@ bool World::TakeLayoutChanges(std::vector<ObjectId>& out) {
     return std::exchange(layoutOverflow_, false);
 }
 
+MoveList World::SubscribeMoves() {
+    if (moveLists_ >= MoveList::kMax) throw std::logic_error("a world keeps at most 8 lists of moves");
+    return MoveList{moveLists_++};
+}
+
 void World::TakeMoved(MoveList list, std::vector<ObjectId>& out) {
     out.clear();
-    out.swap(moved_[size_t(list)]);
-    const uint8_t bit = uint8_t(1u << size_t(list));
+    out.swap(moved_[list.index]);
+    const uint8_t bit = uint8_t(1u << list.index);
     for (ObjectId id : out)
         if (auto* t = static_cast<Transform*>(Object::Resolve(id))) t->listed_ &= uint8_t(~bit);
 }

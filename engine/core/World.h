@@ -260,6 +260,8 @@ public:
     // mirrors poses keeps a list of its own, taken at its own pace.
     void NoteMoved(Transform& t);
     void TakeMoved(MoveList list, std::vector<ObjectId>& out);
+    // A list of moves of its own for a service that mirrors poses (at most MoveList::kMax).
+    MoveList SubscribeMoves();
 
     size_t objectCount() const { return objects_.size(); }
     // Seconds the last frame spent in the render phase (the report leaves it out of the
@@ -329,7 +331,8 @@ private:
     std::vector<ObjectId> layoutChanged_;
     bool layoutOverflow_ = false;  // notes beyond kListedLayoutChanges since the last take
     bool layoutNotesPaused_ = false;
-    std::vector<ObjectId> moved_[size_t(MoveList::Count)];
+    std::vector<ObjectId> moved_[MoveList::kMax];
+    uint8_t moveLists_ = 0;  // lists handed out by SubscribeMoves
     int pendingLoadIndex_ = -1;
     std::string pendingLoadName_;
     bool loadPending_ = false;

@@ -50,7 +50,7 @@ void PhysicsSystem::Create(Entry& entry, Collider& collider) {
     }
     entry.created = true;
     entry.pose = WorldPose(collider.transform());
-    collider.transform().WatchMoves(MoveList::Physics);
+    collider.transform().WatchMoves(Moves(collider.world()));
     entry.stamp = collider.transform().worldStamp();
     physics_.SetPose(collider.id_, entry.pose.position, entry.pose.rotation, entry.pose.scale);
 }
@@ -72,7 +72,7 @@ void PhysicsSystem::Remove(Collider& collider) {
     for (const auto& c : collider.gameObject().components())
         if (auto* other = dynamic_cast<Collider*>(c.get()); other && other != &collider && other->slot_ != UINT32_MAX)
             return;
-    collider.transform().UnwatchMoves(MoveList::Physics);
+    collider.transform().UnwatchMoves(Moves(collider.world()));
 }
 
 void PhysicsSystem::Sync(Entry& entry, Collider& collider) {
@@ -106,7 +106,7 @@ void PhysicsSystem::FixedStep(World& world) {
             ++visited_;
         }
     added_.clear();
-    world.TakeMoved(MoveList::Physics, moved_);
+    world.TakeMoved(Moves(world), moved_);
     for (ObjectId id : moved_) {
         auto* t = static_cast<Transform*>(Object::Resolve(id));
         if (!t) continue;

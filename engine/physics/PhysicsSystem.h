@@ -7,6 +7,7 @@
 // handlers move applies from the next step; an enter whose collider a handler switched
 // off meanwhile is dropped, as that pair no longer exists.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -74,6 +75,11 @@ private:
     std::vector<Entry> entries_;
     std::vector<Ref<Collider>> added_;  // waiting for their first step
     std::vector<ObjectId> moved_;       // this step's moved Transforms
+    std::optional<MoveList> moves_;     // the world's list of moves for physics, taken on first use
+    MoveList Moves(World& world) {
+        if (!moves_) moves_ = world.SubscribeMoves();
+        return *moves_;
+    }
     size_t visited_ = 0;
     std::vector<TriggerEvent> events_;       // this step's events, kept while handlers run
     std::vector<Ref<Behaviour>> listeners_;  // the behaviours of one object, as of the call

@@ -97,7 +97,7 @@ void MeshRenderer::OnEnable() {
     if (!rs) return;
     rs->meshRenderers.Add(*this);
     rs->Attach(*this);
-    transform().WatchMoves(MoveList::Render);
+    transform().WatchMoves(rs->Moves(world()));
     if (instanceMaterial) material();
     NoteChanged();
 }

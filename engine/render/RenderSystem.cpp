@@ -52,7 +52,7 @@ void RenderSystem::Detach(MeshRenderer& renderer) {
     }
     renderer.nextOnTransform_ = {};
     // With none left, its moves concern nothing here; enabling one watches again.
-    if (--on.count == 0) renderer.transform().UnwatchMoves(MoveList::Render);
+    if (--on.count == 0) renderer.transform().UnwatchMoves(Moves(renderer.world()));
 }
 
 void RenderSystem::RefreshMeshRenderers(World& world) {
@@ -80,7 +80,7 @@ void RenderSystem::RefreshMeshRenderers(World& world) {
             ++refreshed_;
         }
     changing_.clear();
-    world.TakeMoved(MoveList::Render, moved_);
+    world.TakeMoved(Moves(world), moved_);
     for (ObjectId id : moved_) {
         auto* t = static_cast<Transform*>(Object::Resolve(id));
         if (!t) continue;

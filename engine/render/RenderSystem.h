@@ -8,6 +8,7 @@
 // render assets to the renderer, once each, and shares materials by value so identical
 // looks batch into one instanced draw.
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,12 @@ public:
 
     Phase phase() const override { return Phase::Render; }
     void Render(World& world) override;
+    // The world's list of moves for rendering, taken on first use; mesh renderers watch
+    // their Transforms with it.
+    MoveList Moves(World& world) {
+        if (!moves_) moves_ = world.SubscribeMoves();
+        return *moves_;
+    }
 
     // ---- components while enabled ----
     RenderList<Camera> cameras{true};
@@ -107,6 +114,7 @@ private:
     std::vector<Ref<MeshRenderer>> changed_, changing_;
     std::vector<Ref<ParticleSystem>> live_;  // playing or showing particles; may hold ones gone or done
     std::vector<ObjectId> moved_;
+    std::optional<MoveList> moves_;  // the world's list of moves for rendering, taken on first use
     // By Transform slot: the enabled renderers on it, chained through the renderers, so a
     // moved Transform finds them without searching its components.
     struct OnTransform {
