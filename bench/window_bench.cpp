@@ -140,6 +140,7 @@ int RunYard(int fd, double warm, double measure, const char* saveDir) {
     sw::EngineOptions o = GameBenchOptions(saveDir, false);
     o.app.productName = "yard";
     o.autoplay = true;
+    o.seconds = warm + measure + 60.0;  // a yard that never comes up ends on its own
     sw::Engine engine(o);
     ConfigureGame(engine);
     auto phases = std::make_shared<Phases>(warm, measure, 60);
