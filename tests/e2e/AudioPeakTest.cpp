@@ -22,7 +22,10 @@ TEST(AudioPeak, APickHeavySessionPeaksAtOrBelowMinusOneDecibel) {
     const std::string raw = data + ".raw";
     std::filesystem::remove(raw);
     const int seconds = minute ? 480 : 64;  // game seconds at speed 8: 60 s or 8 s of sound
-    const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "' SDL_VIDEODRIVER=offscreen '" +
+    // Under the sanitizers the GL and audio drivers leave allocations behind at exit, which
+    // the leak checker would turn into a failed run; what this test judges is the sound.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw +
+                            "' SDL_VIDEODRIVER=offscreen '" +
                             std::string(SW_BINARY_DIR) + "/app/sleighworks' --content '" + SW_SOURCE_DIR +
                             "/content' --autoplay --speed 8 --seconds " + std::to_string(seconds) +
                             " --window 540x960 --data-dir '" + data + "' > /dev/null 2>&1";
