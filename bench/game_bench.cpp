@@ -56,17 +56,33 @@ void BM_GameFrame(benchmark::State& state) {
     sw::World& w = engine->world();
     std::vector<ItemSpawner*> shelves;
     w.FindObjectsOfType(shelves);
-    int lying = 0;
-    for (ItemSpawner* s : shelves) {
-        s->Cells = {10, 10, 10};
-        s->GridSystem = std::make_unique<GridSpace>(s->StartPoint, s->Cells, s->Size);
-        s->SetMaxIndex(1000);
+    if (shelves.empty()) {
+        state.SkipWithError("the game scene has no shelf to lay items on");
+        return;
     }
-    for (size_t i = 0; lying < 2000; ++i) {
+    // Every shelf is enlarged so that together they hold the 2,000 items with room to
+    // spare, however many shelves the scene has and whatever lies on them already.
+    constexpr int kLying = 2000;
+    const int layers = (kLying / static_cast<int>(shelves.size())) / 100 + 2;
+    for (ItemSpawner* s : shelves) {
+        s->Cells = {10, 10, layers};
+        s->GridSystem = std::make_unique<GridSpace>(s->StartPoint, s->Cells, s->Size);
+        s->SetMaxIndex(100 * layers);
+    }
+    int lying = 0;
+    for (size_t i = 0, full = 0; lying < kLying && full < shelves.size(); ++i) {
         ItemSpawner* s = shelves[i % shelves.size()];
-        if (!s->HasSpace()) continue;
+        if (!s->HasSpace()) {
+            ++full;
+            continue;
+        }
+        full = 0;
         s->Spawn();
         ++lying;
+    }
+    if (lying < kLying) {
+        state.SkipWithError("the shelves could not hold the items to lay out");
+        return;
     }
     sw::GameObject* a = w.CreateObject("HolderA");
     sw::GameObject* b = w.CreateObject("HolderB");
