@@ -21,6 +21,11 @@ TEST(GridSpace, CellPositions) {
     const Case cases[] = {{0, {0.5f, 0, -0.5f}}, {2, {2.5f, 0, -0.5f}}, {3, {0.5f, 0, -1.5f}},
                           {6, {0.5f, 0.5f, -0.5f}}, {12, {0.5f, 0, -0.5f}}};
     for (const Case& c : cases) EXPECT_EQ(g.GetPos(c.index), c.pos) << c.index;
+    // Rows and layers of different counts, from a corner off the origin: the axes cannot
+    // stand in for each other, and the corner moves every cell.
+    const GridSpace h({1, 2, 3}, {2, 3, 4}, {1, 1, 1});
+    const Case other[] = {{2, {1.5f, 2, 1.5f}}, {7, {2.5f, 2, -0.5f}}, {8, {1.5f, 3, 2.5f}}, {24, {1.5f, 2, 2.5f}}};
+    for (const Case& c : other) EXPECT_EQ(h.GetPos(c.index), c.pos) << c.index;
     EXPECT_EQ(GridSpace({0, 0, 0}, {1, 1, 2}, {1, 1, 2}).GetPos(0), glm::vec3(0.5f, 0, -1.0f));
     EXPECT_THROW(GridSpace({0, 0, 0}, {0, 1, 1}, {1, 1, 1}).GetPos(0), sw::GameError);
 }
