@@ -66,11 +66,6 @@ void MeshRenderer::SetTextureOffset(const glm::vec2& offset) {
     if (MaterialDesc* m = EditInstance()) m->textureOffset = offset;
 }
 
-void MeshRenderer::SetTextureScale(const glm::vec2& scale) {
-    textureScale = scale;
-    if (MaterialDesc* m = EditInstance()) m->textureScale = scale;
-}
-
 glm::vec2 MeshRenderer::GetTextureOffset() {
     const MaterialDesc* m = activeMaterial();
     return m ? m->textureOffset : textureOffset;

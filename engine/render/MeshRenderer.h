@@ -57,7 +57,6 @@ public:
     void SetColor(const glm::vec4& c);
     void SetTexture(Ref<TextureAsset> t);
     void SetTextureOffset(const glm::vec2& offset);
-    void SetTextureScale(const glm::vec2& scale);
     glm::vec2 GetTextureOffset();
 
     void OnEnable() override;

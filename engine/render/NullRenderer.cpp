@@ -11,7 +11,6 @@ bool NullRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& heigh
 void NullRenderer::Render(const FrameQueue& q, RenderStats& stats) {
     submitted_ = {int(q.draws.size() + q.RetainedCount()), int(q.particles.size()), int(q.worldTexts.size()), int(q.ui.size()),
                   int(q.worldSprites.size())};
-    ++frames_;
     last_ = &q;
     // The same calls the GL renderer would make for this queue.
     int calls = int(q.DrawnInstances().drawn.size() + q.DrawnOutlines().drawn.size() + q.particleRanges.size());

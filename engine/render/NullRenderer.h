@@ -19,7 +19,6 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
     // What the last finished frame submitted.
     const SubmissionCounts& Submitted() const { return submitted_; }
-    int FramesRendered() const { return frames_; }
     // The last finished frame's batches, instances, shadows and outlines (null before one).
     const FrameQueue* LastQueue() const { return last_; }
 
@@ -31,7 +30,6 @@ private:
     void Render(const FrameQueue& queue, RenderStats& stats) override;
 
     SubmissionCounts submitted_;
-    int frames_ = 0;
     int uiCalls_ = 0;  // of the screen-space quads, worked out again only when they change
     const FrameQueue* last_ = nullptr;
 };

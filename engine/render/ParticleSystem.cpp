@@ -10,11 +10,6 @@ namespace sw {
 
 SW_DEFINE_TYPE(ParticleSystem)
 
-void ParticleSystem::SetEmitter(const ParticleEmitterDesc& d) {
-    emitter = d;
-    Rebuild();
-}
-
 void ParticleSystem::Rebuild() {
     const bool wasPlaying = sim_ && sim_->IsPlaying();
     sim_ = std::make_unique<ParticleSystemSim>(emitter);

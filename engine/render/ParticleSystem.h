@@ -35,8 +35,6 @@ public:
     // Emitting or still showing particles.
     bool IsAlive() const;
     int particleCount() const;
-    // Sets the emitter and rebuilds.
-    void SetEmitter(const ParticleEmitterDesc& desc);
     // Applies a changed emitter; live particles are cleared.
     void Rebuild();
 

@@ -43,7 +43,6 @@ void TextureAsset::Loaded(ReadContext&) {
     if (!file.empty()) file = NormalizeContentPath(file, problem).value_or(file);
 }
 
-void TextureAsset::SetImage(Image image) { image_ = std::move(image); }
 
 glm::ivec2 TextureAsset::size() const {
     if (!image_.rgba.empty()) return {image_.width, image_.height};

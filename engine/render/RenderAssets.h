@@ -45,9 +45,7 @@ public:
 
     // Normalises the file path (checked already).
     void Loaded(ReadContext& ctx) override;
-    // For images made in code.
-    void SetImage(Image image);
-    // The pixels: generated, set in code, or read from the file under `contentRoot`.
+    // The pixels: generated, or read from the file under `contentRoot`.
     // A file that cannot be read gives an empty image and a warning.
     Image MakeImage(const std::filesystem::path& contentRoot) const;
     // Size in pixels once known: a recipe's at once, a file's once it has been read.

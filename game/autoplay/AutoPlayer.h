@@ -28,10 +28,8 @@ public:
     // Called once per frame before the world steps.
     void Step(sw::World& world);
 
-    bool HasGoal() const { return hasGoal_; }
     // Game seconds the player could move but had nothing to do: the level's waits.
     double IdleSeconds() const { return idle_; }
-    const Goal& CurrentGoal() const { return goal_; }
 
     static constexpr float kDecideEvery = 0.25f;  // game seconds between fresh looks
     static constexpr float kArrive = 0.35f;       // metres: the least a frame's stride counts as

@@ -18,7 +18,6 @@ public:
     float LookEvery = 0.5f;         // game seconds between fresh looks at the scene
 
     bool Showing() const { return showing_; }
-    Vec3 GoalPosition() const { return goal_; }
 
     void Start() override;
     void LateUpdate() override;
