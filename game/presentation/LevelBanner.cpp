@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/input/InputManager.h"
 
 SW_DEFINE_TYPE(LevelBanner)
 
@@ -14,7 +15,8 @@ void LevelBanner::Describe(sw::Schema<LevelBanner>& s) {
         .Field("Title", &LevelBanner::Title)
         .Field("Subtitle", &LevelBanner::Subtitle)
         .Field("DimAlpha", &LevelBanner::DimAlpha)
-        .Field("FadeTime", &LevelBanner::FadeTime);
+        .Field("FadeTime", &LevelBanner::FadeTime)
+        .Field("TouchFadeTime", &LevelBanner::TouchFadeTime);
 }
 
 void LevelBanner::Awake() {
@@ -26,7 +28,27 @@ void LevelBanner::Show(const std::string& title, const std::string& subtitle, fl
     if (sw::Text* t = Title.Get()) t->text = title;
     if (sw::Text* t = Subtitle.Get()) t->text = subtitle;
     StopRoutine(current_);
+    givesWay_ = holdSeconds >= 0.0f;
+    dim_ = dim;
     current_ = StartRoutine(Play(holdSeconds, dim));
+}
+
+void LevelBanner::Update() {
+    if (!givesWay_ || shown_ <= 0.0f) return;
+    const InputManager* input = InputManager::Instance.Get();
+    if (!input || !input->Touched) return;
+    givesWay_ = false;
+    StopRoutine(current_);
+    current_ = StartRoutine(FadeOut(TouchFadeTime, dim_));
+}
+
+sw::Routine LevelBanner::FadeOut(float seconds, bool dim) {
+    const float fade = std::max(seconds, 0.001f);
+    for (float t = shown_ * fade; t > 0.0f; t -= world().clock().deltaTime) {
+        SetShown(t / fade, dim);
+        co_await sw::NextFrame{};
+    }
+    SetShown(0.0f, dim);
 }
 
 void LevelBanner::SetShown(float amount, bool dim) {

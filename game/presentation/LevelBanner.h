@@ -2,6 +2,9 @@
 // A full-width caption over the yard that says where the player is in the game: which
 // level opens, and that a level is done, with the city's name under it. It fades in over
 // an optional dimming of the screen, holds, and fades out (or holds until the scene ends).
+// Words on a timed hold give way to the player: once a finger is down they fade out at
+// once, so they never lie over the joystick that shows under the finger. The banner's
+// canvas draws under the HUD's, and none of its parts catch touches.
 #include <string>
 
 #include "engine/core/Behaviour.h"
@@ -22,6 +25,7 @@ public:
     sw::Ref<sw::Text> Subtitle;
     float DimAlpha = 0.4f;
     float FadeTime = 0.3f;
+    float TouchFadeTime = 0.12f;  // how fast timed words go once the player touches
 
     // Shows the words for `holdSeconds` after the fade-in; a negative hold keeps them up.
     void Show(const std::string& title, const std::string& subtitle, float holdSeconds, bool dim);
@@ -29,13 +33,17 @@ public:
     float Shown() const { return shown_; }
 
     void Awake() override;
+    void Update() override;
     static void Describe(sw::Schema<LevelBanner>& s);
 
 private:
     sw::Routine Play(float holdSeconds, bool dim);
+    sw::Routine FadeOut(float seconds, bool dim);
     void SetShown(float amount, bool dim);
 
     sw::RoutineHandle current_;
     float plateAlpha_ = 1.0f;  // the plate's authored opacity
     float shown_ = 0.0f;
+    bool givesWay_ = false;  // a timed banner still up, which a touch sends away
+    bool dim_ = false;
 };

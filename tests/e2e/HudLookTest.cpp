@@ -17,8 +17,12 @@
 #include "engine/platform/EngineTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/input/InputState.h"
 #include "game/GameSetup.h"
 #include "game/core/LevelLoad.h"
+#include "game/input/InputManager.h"
+#include "game/input/JoyPad.h"
+#include "game/presentation/LevelBanner.h"
 #include "engine/render/WorldText.h"
 #include "game/presentation/LabelSpacer.h"
 #include "game/progression/Sleigh.h"
@@ -185,6 +189,42 @@ TEST_P(HudLook, NamesOverTheYardNeverLieOverEachOtherOrTheHud) {
     EXPECT_GT(looks, 15);
     EXPECT_GE(shownMost, 2) << "names are shown at all";
     EXPECT_TRUE(clashes.empty()) << ::testing::PrintToString(clashes);
+}
+
+// A finger comes down on the level's opening words while they are up: the touch reaches
+// the touch surface, the knob shows white under the finger at once (drawn over the
+// words, not under them), and the words are gone a few frames later.
+TEST_P(HudLook, TheOpeningWordsGiveWayToAFingerAndNeverHideTheKnob) {
+    const int H = GetParam().h;
+    constexpr long kTouch = 40;
+    glm::vec2 finger{0};  // top-left pixels
+    float shownAtTouch = -1, shownAfter = -1;
+    bool touched = false;
+    glm::vec3 face{0};
+    const bool ran = Run(kTouch + 30, [&](sw::World& w, long f) {
+        auto* input = w.Service<sw::InputState>();
+        LevelBanner* banner = w.FindObjectOfType<LevelBanner>();
+        if (!banner) return;  // before the yard is up
+        if (f == kTouch) {
+            shownAtTouch = banner->Shown();
+            auto c = banner->Title->gameObject().GetComponent<sw::RectTransform>()->GetWorldCorners();
+            finger = {(c[0].x + c[2].x) * 0.5f, H - (c[0].y + c[2].y) * 0.5f};
+            input->InjectTouch(1, sw::TouchPhase::Began, finger);
+        }
+        if (f > kTouch) input->InjectTouch(1, sw::TouchPhase::Moved, finger);
+        if (f == kTouch + 2) {
+            touched = InputManager::Instance && InputManager::Instance->Touched;
+            Take(w, "knob_on_banner");
+            face = At(finger);
+        }
+        if (f == kTouch + 25) shownAfter = banner->Shown();
+    });
+    if (!ran) GTEST_SKIP() << "no offscreen GL context on this machine";
+    ASSERT_GE(shownAfter, 0.0f) << "no banner in the yard";
+    EXPECT_GT(shownAtTouch, 0.95f) << "the words are up when the finger comes down";
+    EXPECT_TRUE(touched) << "the words caught the touch";
+    EXPECT_GT(std::min({face.r, face.g, face.b}), 0.9f) << "the knob's face under the finger is covered: " << face.r << " " << face.g << " " << face.b;
+    EXPECT_EQ(shownAfter, 0.0f) << "the words stay up under the finger";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::Values(Size{540, 960}, Size{1280, 720}),
