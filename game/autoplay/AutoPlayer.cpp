@@ -7,11 +7,14 @@
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/nav/NavSystem.h"
+#include "game/input/InputManager.h"
+#include "game/input/JoyPad.h"
 #include "game/items/PlayerController.h"
 
 namespace {
 constexpr int64_t kFinger = 1;
 constexpr float kDragPixels = 0.11f;  // drag length, as a fraction of the screen width
+constexpr float kInsideRing = 0.9f;   // the most of the pad's handle range a drag goes
 
 float FlatDistance(Vec3 a, Vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 }  // namespace
@@ -43,8 +46,15 @@ void AutoPlayer::Press(sw::InputState& input, glm::vec2 screenOffset) {
         down_ = true;
         return;
     }
-    // Screen up is y down in the top-left pixels the input state takes.
-    const float reach = kDragPixels * static_cast<float>(input.ScreenWidth());
+    // Screen up is y down in the top-left pixels the input state takes. The fast finger
+    // stays inside the pad's ring: dragged past it, the pad follows the finger, and a later
+    // drag from the anchor walks the way from where the pad went, not the way wanted; held,
+    // such a heading can push the player into a corner for good. A person's thumb goes past
+    // the ring as a real one does, and its sway keeps it from holding one heading.
+    float reach = kDragPixels * static_cast<float>(input.ScreenWidth());
+    if (InputManager* manager = InputManager::Instance.Get(); manager && pace_ == Pace::Fast)
+        if (const JoyPad* pad = manager->Pad.Get(); pad && pad->HandleRange > 0.0f)
+            reach = std::min(reach, kInsideRing * pad->HandleRange);
     input.InjectTouch(kFinger, sw::TouchPhase::Moved, anchor + glm::vec2(screenOffset.x, -screenOffset.y) * reach);
 }
 

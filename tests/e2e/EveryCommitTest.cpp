@@ -248,13 +248,11 @@ TEST_F(EveryCommit, EveryCommittedStateComesBackWholeAndPlaysOn) {
         }
         bool heldInPlace = false;
         const int completed = Play(data, 2500, [](int done) { return done >= 1; }, {}, &heldInPlace);
-        // Seen from about a quarter of the copies, cause not found yet: autoplay ends up
-        // with the character standing on one spot for good (once beside the wrapping
-        // factory with a full pile, giving the sleigh up again and again), though the
-        // restored state offers the sleigh's hand-over to a fresh goal choice. Counted
-        // and printed, not failed; every other copy must complete its level.
         trappedCopies += completed == 0 && heldInPlace;
-        EXPECT_TRUE(completed >= 1 || heldInPlace) << "the level never completes";
+        EXPECT_GE(completed, 1) << "the level never completes"
+                                << (heldInPlace ? ": the character stood on one spot for the last "
+                                                  "600 game seconds"
+                                                : "");
         for (const sw::LogLine& line : log.Lines()) EXPECT_NE(line.level, sw::LogLevel::Error) << line.text;
         if (::testing::Test::HasFailure()) break;  // one broken state says enough
     }
