@@ -14,7 +14,7 @@ constexpr float kTwoPi = 6.28318530718f;
 // convex (and stays so under its affine placement).
 class PartWriter {
 public:
-    PartWriter(MeshData& mesh, const Primitive& part) : mesh_(mesh), colour_(part.colour) {
+    PartWriter(MeshData& mesh, const Primitive& part) : mesh_(mesh), colour_(part.colour), mapped_(part.mapped) {
         glm::mat4 r = glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.y), {0, 1, 0}) *
                       glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.x), {1, 0, 0}) *
                       glm::rotate(glm::mat4(1.0f), glm::radians(part.rotation.z), {0, 0, 1});
@@ -23,6 +23,7 @@ public:
     }
     // Points are in the part's own frame, already sized.
     void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+        glm::vec3 local[3] = {a, b, c};
         a = glm::vec3(place_ * glm::vec4(a, 1));
         b = glm::vec3(place_ * glm::vec4(b, 1));
         c = glm::vec3(place_ * glm::vec4(c, 1));
@@ -32,12 +33,22 @@ public:
         n /= len;
         if (glm::dot(n, (a + b + c) / 3.0f - centre_) < 0) {
             std::swap(b, c);
+            std::swap(local[1], local[2]);
             n = -n;
         }
-        for (const glm::vec3& p : {a, b, c}) {
-            mesh_.positions.push_back(p);
+        // Coordinates for every vertex once any part of the mesh is mapped; unmapped parts
+        // (and those before the first mapped one) take 0.
+        if (mapped_ && mesh_.uvs.size() < mesh_.positions.size()) mesh_.uvs.resize(mesh_.positions.size(), glm::vec2(0.0f));
+        const glm::vec3 ln = glm::abs(glm::cross(local[1] - local[0], local[2] - local[0]));
+        for (int i = 0; i < 3; ++i) {
+            mesh_.positions.push_back(i == 0 ? a : i == 1 ? b : c);
             mesh_.normals.push_back(n);
             mesh_.colours.push_back(colour_);
+            if (mesh_.uvs.empty()) continue;
+            const glm::vec3& p = local[i];
+            glm::vec2 uv{0.0f};
+            if (mapped_) uv = ln.y >= ln.x && ln.y >= ln.z ? glm::vec2(p.x, p.z) : ln.x >= ln.z ? glm::vec2(p.z, p.y) : glm::vec2(p.x, p.y);
+            mesh_.uvs.push_back(uv);
         }
     }
     void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
@@ -48,6 +59,7 @@ public:
 private:
     MeshData& mesh_;
     glm::vec4 colour_;
+    bool mapped_;
     glm::mat4 place_;
     glm::vec3 centre_;
 };
@@ -180,6 +192,7 @@ void Primitive::Describe(Schema<Primitive>& s) {
         .Field("rotation", &Primitive::rotation)
         .Field("size", &Primitive::size)
         .Field("segments", &Primitive::segments).Range(3, 64)
+        .Field("mapped", &Primitive::mapped)
         .AfterRead([](Primitive& p, const nlohmann::json&, ReadContext& ctx) {
             if (p.size.x >= 0 && p.size.y >= 0 && p.size.z >= 0) return;
             ScopedPath at(ctx, "size");

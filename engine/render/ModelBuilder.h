@@ -1,7 +1,8 @@
 #pragma once
 // Low-poly models from primitives: each part is a box, cylinder, cone, sphere or capsule
 // with a colour and a placement; the result is one flat-shaded mesh (every face has its
-// own vertices carrying the face normal).
+// own vertices carrying the face normal). A part can carry texture coordinates of its own
+// (`mapped`), so a texture on it follows the part wherever the model is turned.
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
@@ -21,9 +22,14 @@ struct Primitive {
     glm::vec3 rotation{0.0f};
     glm::vec3 size{1.0f};
     int segments = 8;
+    // Each face's texture coordinates are its points in the part's own frame, in metres,
+    // on the two axes the face lies across (a top face: x and z). A model with no mapped
+    // part has none, and its textures are laid by world position.
+    bool mapped = false;
 
     // {"shape": "box", "color": "#rrggbb" or [r, g, b(, a)], "position": [x, y, z],
-    //  "rotation": [x, y, z], "size": [x, y, z], "segments": 8}; only "shape" is required.
+    //  "rotation": [x, y, z], "size": [x, y, z], "segments": 8, "mapped": false}; only
+    //  "shape" is required.
     static void Describe(Schema<Primitive>& s);
 };
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ValueReader.h"
@@ -81,6 +83,49 @@ TEST(ModelBuilder, PartsKeepTheirColourAndPlacement) {
     EXPECT_NEAR(hi.x, 1.0f, 1e-5f);
     EXPECT_EQ(mesh.colours.front(), body.colour);
     EXPECT_EQ(mesh.colours.back(), top.colour);
+}
+
+// A mapped part's faces carry its own coordinates (in metres, on the axes each face lies
+// across), however it is turned; parts around it take 0, and a model with no mapped part
+// has no coordinates at all (its textures are laid by world position).
+TEST(ModelBuilder, AMappedPartCarriesItsOwnCoordinatesWhereverItIsTurned) {
+    Primitive frame;
+    frame.size = {2, 0.2f, 1.5f};
+    Primitive belt;
+    belt.mapped = true;
+    belt.size = {1.6f, 0.1f, 1.2f};
+    belt.position = {3, 0.3f, -1};
+    belt.rotation = {0, 90, 0};  // its own x points along world -z
+    Primitive roller = frame;
+    EXPECT_TRUE(BuildModel({{frame, roller}}).uvs.empty());
+
+    MeshData mesh = BuildModel({{frame, belt, roller}});
+    ASSERT_EQ(mesh.uvs.size(), mesh.positions.size());
+    const size_t beltFrom = 36, beltTo = 72;
+    for (size_t i = 0; i < mesh.uvs.size(); ++i)
+        if (i < beltFrom || i >= beltTo) {
+            ASSERT_EQ(mesh.uvs[i], glm::vec2(0.0f)) << "vertex " << i << " of an unmapped part";
+        }
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    int top = 0, side = 0;
+    for (size_t i = beltFrom; i < beltTo; ++i) {
+        const glm::vec3 d = mesh.positions[i] - belt.position;
+        const glm::vec3& n = mesh.normals[i];
+        if (n.y > 0.9f) {  // the top: its own x and z
+            EXPECT_NEAR(mesh.uvs[i].x, -d.z, 1e-5f);
+            EXPECT_NEAR(mesh.uvs[i].y, d.x, 1e-5f);
+            lo = glm::min(lo, mesh.uvs[i]), hi = glm::max(hi, mesh.uvs[i]);
+            ++top;
+        } else if (std::abs(n.z) > 0.9f) {  // an end, across its own x: its own z and y
+            EXPECT_NEAR(mesh.uvs[i].x, d.x, 1e-5f);
+            EXPECT_NEAR(mesh.uvs[i].y, d.y, 1e-5f);
+            ++side;
+        }
+    }
+    EXPECT_EQ(top, 6);
+    EXPECT_EQ(side, 12);
+    EXPECT_NEAR(hi.x - lo.x, 1.6f, 1e-5f) << "along the belt";
+    EXPECT_NEAR(hi.y - lo.y, 1.2f, 1e-5f) << "across it";
 }
 
 TEST(ModelJson, ReadsPartsWithDefaults) {
