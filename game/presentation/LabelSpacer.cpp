@@ -101,7 +101,10 @@ void LabelSpacer::LateUpdate() {
     const float step = FadeSpeed * world().clock().deltaTime;
     for (size_t i : order_) {
         Entry& e = entries_[i];
-        const bool clear = std::none_of(taken_.begin(), taken_.end(), [&](const Box& b) { return Overlap(e.box, b, Margin); });
+        // A name cut by the screen's edge reads as a different word ("GIFT FACTO"): it waits
+        // until it is wholly in view.
+        const bool whole = e.box.x >= 0.0f && e.box.y >= 0.0f && e.box.z <= float(w) && e.box.w <= float(h);
+        const bool clear = whole && std::none_of(taken_.begin(), taken_.end(), [&](const Box& b) { return Overlap(e.box, b, Margin); });
         // A label in the way goes at once and comes back gently: never two drawn over
         // each other, not even for a frame.
         if (clear) taken_.push_back(e.box);

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the names floating over the yard readable: a label whose text on screen would lie
-// over the HUD or over a label nearer the player fades out until the view clears again.
+// over the HUD or over a label nearer the player, or would be cut by the screen's edge,
+// fades out until the view clears again.
 // Nearer labels win, so the one over what the player walks up to is the one seen.
 #include <vector>
 

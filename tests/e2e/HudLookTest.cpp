@@ -150,7 +150,7 @@ TEST_P(HudLook, TheRingFillsWithTheShareOfTheSleighPaid) {
 }
 
 // Autoplay builds the yard up; every so often the names shown over it (their glyphs'
-// rectangles on screen) lie clear of each other and of the HUD's panels.
+// rectangles on screen) lie clear of each other and of the HUD's panels, and wholly on screen.
 TEST_P(HudLook, NamesOverTheYardNeverLieOverEachOtherOrTheHud) {
     const int W = GetParam().w, H = GetParam().h;
     std::vector<std::string> clashes;
@@ -175,6 +175,9 @@ TEST_P(HudLook, NamesOverTheYardNeverLieOverEachOtherOrTheHud) {
                 if (tab->gameObject().activeInHierarchy())
                     hud.push_back({"inventory tab", LabelSpacer::ScreenBox(*tab->gameObject().GetComponent<sw::RectTransform>(), H)});
             for (size_t i = 0; i < shown.size(); ++i) {
+                const LabelSpacer::Box& b = shown[i].second;
+                if (b.x < 0.0f || b.y < 0.0f || b.z > float(W) || b.w > float(H))
+                    clashes.push_back("frame " + std::to_string(f) + ": " + shown[i].first + " cut by the screen's edge");
                 for (size_t j = i + 1; j < shown.size(); ++j)
                     if (LabelSpacer::Overlap(shown[i].second, shown[j].second, 0.0f))
                         clashes.push_back("frame " + std::to_string(f) + ": " + shown[i].first + " over " + shown[j].first);
