@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/platform/Engine.h"
@@ -17,6 +18,7 @@
 #include "game/GameSetup.h"
 #include "game/items/ItemTypeData.h"
 #include "game/items/PlayerController.h"
+#include "tests/support/DriverAllocations.h"
 
 inline std::string FreshDataDir(const char* name) {
     auto dir = std::filesystem::temp_directory_path() /
@@ -46,6 +48,31 @@ inline sw::EngineOptions Offscreen(const std::string& dataDir, long frames) {
 // A test that plays the shipped game headless on `data`, a directory of its own that
 // goes with the test. Every run starts and ends with the game's static state reset, so
 // runs in a row see each other only through the save.
+// A game drawn on the offscreen GL driver, for tests that look at the picture: a fresh data
+// folder per process (`StartFresh` names it), and the engine torn down with the GL driver's
+// own allocations kept out of the leak and allocation counts.
+template <class Base = ::testing::Test>
+class OffscreenGameTest : public Base {
+protected:
+    void StartFresh(const char* name) {
+        sw::RegisterEngineTypes();
+        RegisterGameTypes();
+        ResetGameStatics();
+        data_ = std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(data_);
+    }
+    void TearDown() override {
+        {
+            [[maybe_unused]] sw::test::DriverAllocations driver;
+            engine_.reset();
+        }
+        ResetGameStatics();
+        std::filesystem::remove_all(data_);
+    }
+    std::filesystem::path data_;
+    std::unique_ptr<sw::Engine> engine_;
+};
+
 class HeadlessGameTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -39,23 +39,9 @@ struct Size {
     int w, h;
 };
 
-class HudLook : public ::testing::TestWithParam<Size> {
+class HudLook : public OffscreenGameTest<::testing::TestWithParam<Size>> {
 protected:
-    void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
-        data_ = fs::temp_directory_path() / ("sw_hud_look_" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-    }
-    void TearDown() override {
-        {
-            [[maybe_unused]] sw::test::DriverAllocations driver;
-            engine_.reset();
-        }
-        ResetGameStatics();
-        fs::remove_all(data_);
-    }
+    void SetUp() override { this->StartFresh("sw_hud_look"); }
     bool Run(long frames, std::function<void(sw::World&, long)> script, bool autoplay = false) {
         sw::EngineOptions o = Offscreen(data_.string(), frames);
         if (autoplay) {
@@ -92,8 +78,6 @@ protected:
         return glm::vec3(p[0], p[1], p[2]) / 255.0f;
     }
 
-    fs::path data_;
-    std::unique_ptr<sw::Engine> engine_;
     std::vector<uint8_t> rgba_;
     int shotW_ = 0, shotH_ = 0;
 };

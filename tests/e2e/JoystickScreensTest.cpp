@@ -41,25 +41,9 @@ struct Sample {
     bool taken = false;
 };
 
-class JoystickScreens : public ::testing::TestWithParam<Screen> {
+class JoystickScreens : public OffscreenGameTest<::testing::TestWithParam<Screen>> {
 protected:
-    void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
-        data_ = fs::temp_directory_path() / ("sw_joystick_screens_" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-    }
-    void TearDown() override {
-        {
-            [[maybe_unused]] sw::test::DriverAllocations driver;
-            engine_.reset();
-        }
-        ResetGameStatics();
-        fs::remove_all(data_);
-    }
-    std::unique_ptr<sw::Engine> engine_;
-    fs::path data_;
+    void SetUp() override { this->StartFresh("sw_joystick_screens"); }
 };
 
 TEST_P(JoystickScreens, TheKnobIsUnderTheFingerAndTheRingFitsTheShorterSide) {

@@ -51,25 +51,11 @@ struct Shot {
     }
 };
 
-class YardLook : public ::testing::Test {
+class YardLook : public OffscreenGameTest<::testing::Test> {
 protected:
     static constexpr int kW = 540, kH = 960;
 
-    void SetUp() override {
-        sw::RegisterEngineTypes();
-        RegisterGameTypes();
-        ResetGameStatics();
-        data_ = fs::temp_directory_path() / ("sw_yard_look_" + std::to_string(::getpid()));
-        fs::remove_all(data_);
-    }
-    void TearDown() override {
-        {
-            [[maybe_unused]] sw::test::DriverAllocations driver;
-            engine_.reset();
-        }
-        ResetGameStatics();
-        fs::remove_all(data_);
-    }
+    void SetUp() override { this->StartFresh("sw_yard_look"); }
     // Runs the yard for `frames` frames; `script` drives the finger and may take shots.
     bool Run(long frames, std::function<void(sw::World&, long)> script) {
         sw::EngineOptions o = Offscreen(data_.string(), frames);
@@ -99,8 +85,6 @@ protected:
         return {s.x, s.y};
     }
 
-    fs::path data_;
-    std::unique_ptr<sw::Engine> engine_;
     std::map<std::string, Shot> shots_;
 };
 
