@@ -93,13 +93,15 @@ protected:
     }
     // Runs the game for `frames` frames. Before every frame the game's own per-frame hook
     // runs, then `each` with the world and the frame number; `atEnd` sees the world once
-    // the run has quit. With `reportFile` set, the run writes its report there.
+    // the run has quit. With `reportFile` set, the run writes its report there; with
+    // `contentDir` set, the game reads that content folder instead of the shipped one.
     void Run(long frames, const std::function<void(sw::World&, long)>& each,
              const std::function<void(sw::World&)>& atEnd) {
         ResetGameStatics();
         {
             sw::EngineOptions o = Headless(data, frames);
             o.report = reportFile;
+            if (!contentDir.empty()) o.contentDir = contentDir;
             sw::Engine engine(o);
             ConfigureGame(engine);
             auto game = engine.beforeFrame;
@@ -121,6 +123,7 @@ protected:
     }
     std::string data;
     std::string reportFile;
+    std::string contentDir;
 };
 
 // Starts the built program on the repository's content with `args` (and the environment

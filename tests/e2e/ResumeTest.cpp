@@ -98,33 +98,13 @@ protected:
     }
     void TearDown() override {
         HeadlessGameTest::TearDown();
-        if (!content.empty()) fs::remove_all(content);
-    }
-    // Runs the game on `data` for `frames` frames with the content folder of the test.
-    void RunOn(long frames, const std::function<void(sw::World&, long)>& each, const std::function<void(sw::World&)>& atEnd) {
-        ResetGameStatics();
-        {
-            sw::EngineOptions o = Headless(data, frames);
-            if (!content.empty()) o.contentDir = content;
-            sw::Engine engine(o);
-            ConfigureGame(engine);
-            auto game = engine.beforeFrame;
-            engine.beforeFrame = [&](sw::World& w) {
-                if (game) game(w);
-                each(w, static_cast<long>(w.clock().frameCount));
-            };
-            ASSERT_TRUE(engine.Init());
-            ASSERT_EQ(engine.Run(), 0);
-            atEnd(engine.world());
-        }
-        ResetGameStatics();
+        if (!contentDir.empty()) fs::remove_all(contentDir);
     }
     void UseFixture(const std::string& name) {
         fs::remove_all(data);
         fs::create_directories(data);
         fs::copy_file(Saves() + name, data + "/save.db");
     }
-    std::string content;
 };
 
 // A game killed after a rung's last item landed and before the research level was saved
@@ -132,7 +112,7 @@ protected:
 // that state bought once, with its effect (bots included), and the level plays on.
 TEST_F(Resume, ARungFoundPaidAtLoadIsReplayedForEveryRungInEitherSceneOrder) {
     for (bool reversed : {false, true}) {
-        content = reversed ? ReversedContent(data + "-content") : std::string();
+        contentDir = reversed ? ReversedContent(data + "-content") : std::string();
         const int32_t rungs = Rungs();
         ASSERT_GT(rungs, 0);
         for (int32_t rung = 0; rung < rungs; ++rung) {
@@ -147,7 +127,7 @@ TEST_F(Resume, ARungFoundPaidAtLoadIsReplayedForEveryRungInEitherSceneOrder) {
             sw::ScopedLogCapture log;
             int32_t research = -1;
             size_t bots = 0, botRungs = 0;
-            RunOn(
+            Run(
                 10, [](sw::World&, long) {},
                 [&](sw::World& w) {
                     ResearchStation* station = Station(w);
@@ -174,7 +154,7 @@ TEST_F(Resume, BuyingARungCommitsItsFlagAndTheResearchLevelTogether) {
         s.SetInt(kFactoryArea, 1);
     });
     int32_t flagAfter = -1, levelAfter = -1;
-    RunOn(
+    Run(
         12,
         [&](sw::World& w, long f) {
             if (f == 5) Station(w)->upgradeArea->Finish();  // the rung's last item has landed
@@ -227,7 +207,7 @@ TEST_F(Resume, AShelfSavedAboveItsLevelZeroSizeComesBackWhole) {
         }
         sw::ScopedLogCapture log;
         int32_t onShelf = -1;
-        RunOn(
+        Run(
             4, [](sw::World&, long) {},
             [&](sw::World& w) {
                 std::vector<ItemSpawner*> spawners;
@@ -273,7 +253,7 @@ TEST_F(Resume, DamagedCountsAskForTheFullCostAndAResearchLevelStaysOnTheLadder) 
         WriteRow(data, c.key, c.type, c.value);
         sw::ScopedLogCapture log;
         int32_t asked = -1, cost = -2, research = -1;
-        RunOn(
+        Run(
             5, [](sw::World&, long) {},
             [&](sw::World& w) {
                 if (ResearchStation* st = Station(w)) research = st->CurrentLevel;
